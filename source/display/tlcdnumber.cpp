@@ -1,0 +1,148 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#include "tlcdnumber.h"
+
+#include <QtCore/QLocale>
+#include <QtCore/QTimerEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Room for any text the stopwatch assigns, so assigning never allocates.
+constexpr qsizetype reservedValueLength = 32;
+} // namespace
+
+TLCDNumber::TLCDNumber(QWidget *parent)
+    : QLCDNumber(parent)
+{
+    m_value.reserve(reservedValueLength);
+}
+
+void TLCDNumber::setValue(QStringView text)
+{
+    if (text == m_value)
+        return;
+    // Copy in place: the string keeps its reserved buffer as long as nobody
+    // else shares it.
+    m_value.resize(text.size());
+    std::copy(text.begin(), text.end(), m_value.begin());
+    m_valueShown = false;
+    if (!m_frameTimer.isActive()) {
+        showValue();
+        m_frameTimer.start(frameInterval(), Qt::PreciseTimer, this);
+    }
+}
+
+void TLCDNumber::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_frameTimer.timerId()) {
+        QLCDNumber::timerEvent(event);
+        return;
+    }
+    if (m_valueShown)
+        m_frameTimer.stop();
+    else
+        showValue();
+}
+
+void TLCDNumber::showValue()
+{
+    bool isNumber = false;
+    if (const int number = m_value.toInt(&isNumber); isNumber) {
+        display(number);
+    } else if (const double number = locale().toDouble(m_value, &isNumber); isNumber) {
+        display(number);
+    } else {
+        display(m_value);
+    }
+    m_valueShown = true;
+}
+
+int TLCDNumber::frameInterval() const
+{
+    const QScreen *const shown = screen();
+    const qreal refreshRate = shown && shown->refreshRate() > 0 ? shown->refreshRate() : 60.0;
+    return std::max(1, static_cast<int>(std::floor(1000.0 / refreshRate)));
+}
+
+void TLCDNumber::setBorderStyle(TBorderStyle style)
+{
+    if (style == m_borderStyle)
+        return;
+    m_borderStyle = style;
+    setFrameStyle(frameStyleFor(style));
+}
+
+int TLCDNumber::frameStyleFor(TBorderStyle style)
+{
+    switch (style) {
+    case bsNone:
+        return QFrame::NoFrame;
+    case bsSingle:
+        return QFrame::Box | QFrame::Plain;
+    case bsDouble:
+        return QFrame::WinPanel | QFrame::Plain;
+    case bsRaisedPanel:
+        return QFrame::StyledPanel | QFrame::Raised;
+    case bsSunkenPanel:
+        return QFrame::StyledPanel | QFrame::Sunken;
+    case bsRaised3d:
+        return QFrame::WinPanel | QFrame::Raised;
+    case bsSunken3d:
+        return QFrame::WinPanel | QFrame::Sunken;
+    case bsEtched:
+        return QFrame::Box | QFrame::Sunken;
+    case bsEmbossed:
+        return QFrame::Box | QFrame::Raised;
+    }
+    Q_UNREACHABLE();
+}
+
+TLCDNumber::TLCDSegmentStyle TLCDNumber::SegmentStyle() const
+{
+    switch (segmentStyle()) {
+    case QLCDNumber::Outline:
+        return ssOutline;
+    case QLCDNumber::Filled:
+        return ssFilled;
+    case QLCDNumber::Flat:
+        return ssFlat;
+    }
+    Q_UNREACHABLE();
+}
+
+void TLCDNumber::setSegmentStyle(TLCDSegmentStyle style)
+{
+    switch (style) {
+    case ssOutline:
+        setSegmentStyle(QLCDNumber::Outline);
+        return;
+    case ssFilled:
+        setSegmentStyle(QLCDNumber::Filled);
+        return;
+    case ssFlat:
+        setSegmentStyle(QLCDNumber::Flat);
+        return;
+    }
+}
+
+void TLCDNumber::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The button that counts comes from the state just before the release
+    // (the buttons still held plus the one let go), middle before right
+    // before left. Releases of other buttons, such as back and forward, are
+    // not the display's concern.
+    constexpr Qt::MouseButtons known = Qt::LeftButton | Qt::RightButton | Qt::MiddleButton;
+    const Qt::MouseButtons state = (event->buttons() | event->button()) & known;
+    if (event->button() & known) {
+        const TMouseButton button = state & Qt::MiddleButton ? mbMiddle
+                : state & Qt::RightButton                    ? mbRight
+                                                             : mbLeft;
+        emit MouseUp(button, event->modifiers(), event->position().toPoint());
+    }
+    QLCDNumber::mouseReleaseEvent(event);
+}

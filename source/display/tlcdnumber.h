@@ -1,0 +1,79 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QtCore/QBasicTimer>
+#include <QtWidgets/QLCDNumber>
+
+// The seven-segment display. It shows its Value text, and restyles through
+// BorderStyle (the frame) and SegmentStyle (the digits).
+//
+// Value may change far more often than a screen can show it (the stopwatch
+// assigns it every millisecond), so the widget is repainted at most once per
+// frame of its screen, always with the newest text: assigning Value only
+// copies the text, and the first change after a quiet spell is shown at once.
+class TLCDNumber : public QLCDNumber
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Value READ Value WRITE setValue)
+    Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE setBorderStyle)
+    Q_PROPERTY(TLCDSegmentStyle SegmentStyle READ SegmentStyle WRITE setSegmentStyle)
+
+public:
+    enum TBorderStyle {
+        bsNone,
+        bsSingle,
+        bsDouble,
+        bsRaisedPanel,
+        bsSunkenPanel,
+        bsRaised3d,
+        bsSunken3d,
+        bsEtched,
+        bsEmbossed,
+    };
+    Q_ENUM(TBorderStyle)
+
+    enum TLCDSegmentStyle { ssOutline, ssFilled, ssFlat };
+    Q_ENUM(TLCDSegmentStyle)
+
+    enum TMouseButton { mbLeft, mbRight, mbMiddle };
+    Q_ENUM(TMouseButton)
+
+    explicit TLCDNumber(QWidget *parent = nullptr);
+
+    // A text that reads as an integer is shown as that integer, one that reads
+    // as a floating-point number (in the widget's locale) as that number, and
+    // any other text character by character.
+    QString Value() const { return m_value; }
+    void setValue(QStringView text);
+
+    // Starts at bsEmbossed without being applied, so until the first change
+    // the frame is the widget's own default.
+    TBorderStyle BorderStyle() const { return m_borderStyle; }
+    void setBorderStyle(TBorderStyle style);
+
+    TLCDSegmentStyle SegmentStyle() const;
+    void setSegmentStyle(TLCDSegmentStyle style);
+    using QLCDNumber::setSegmentStyle;
+
+    // The QFrame shape and shadow that draw a border style.
+    static int frameStyleFor(TBorderStyle style);
+
+signals:
+    // A mouse button was released over the display.
+    void MouseUp(TLCDNumber::TMouseButton button, Qt::KeyboardModifiers shift, QPoint position);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void showValue();
+    int frameInterval() const;
+
+    QString m_value;
+    bool m_valueShown = true;
+    QBasicTimer m_frameTimer;
+    TBorderStyle m_borderStyle = bsEmbossed;
+};

@@ -1,0 +1,33 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QtCore/QDateTime>
+
+// A source of wall-clock readings. Readings are local date-times counted in
+// days, the fraction being the time of day, so one millisecond is
+// 1/86,400,000 of a day. Only differences between readings are ever shown, so
+// the origin of the count does not matter.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual double now() const = 0;
+
+protected:
+    Clock() = default;
+    Clock(const Clock &) = default;
+    Clock &operator=(const Clock &) = default;
+};
+
+// The computer's local clock, at millisecond resolution. It follows every
+// change of the local time: the user setting the clock, and daylight saving.
+class LocalClock final : public Clock
+{
+public:
+    double now() const override;
+
+    // Days since 1899-12-30 00:00 for a local date and time.
+    static double toDays(const QDateTime &localDateTime);
+};

@@ -1,0 +1,52 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#include "elapsedtext.h"
+
+#include <cmath>
+
+namespace {
+constexpr double millisecondsPerDay = 86'400'000.0;
+
+char16_t *putDigits(char16_t *out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+} // namespace
+
+ElapsedText::ElapsedText(QStringView separator)
+    : m_hasSeparator(!separator.isEmpty())
+{
+    Q_ASSERT(separator.size() <= 1);
+    if (m_hasSeparator)
+        m_text[2] = separator.front().unicode();
+    m_text[m_hasSeparator ? 5 : 4] = u'.';
+}
+
+QStringView ElapsedText::format(double days)
+{
+    // rint rounds half to even in the default rounding mode. fmod is exact,
+    // so huge values keep their time of day; a value that is not a number at
+    // all shows zero rather than whatever the conversion would make of it.
+    const double milliseconds = std::rint(days * millisecondsPerDay);
+    const double timeOfDay = std::isfinite(milliseconds)
+            ? std::fmod(std::fabs(milliseconds), millisecondsPerDay)
+            : 0.0;
+    const auto t = static_cast<int>(timeOfDay);
+
+    char16_t *out = putDigits(m_text.data(), t / 60'000 % 60, 2);
+    if (m_hasSeparator)
+        ++out;
+    out = putDigits(out, t % 60'000 / 1000, 2);
+    putDigits(out + 1, t % 1000, 3);
+    return QStringView(m_text.data(), m_hasSeparator ? 9 : 8);
+}
+
+QStringView ElapsedText::separator() const
+{
+    return QStringView(m_text.data() + 2, m_hasSeparator ? 1 : 0);
+}

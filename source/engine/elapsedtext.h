@@ -1,0 +1,29 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QtCore/QStringView>
+
+#include <array>
+
+// Turns an elapsed time into the display's text, "mm:ss.zzz": two-digit
+// minutes, the time separator, two-digit seconds, ".", three-digit
+// milliseconds. The text is written into a buffer the object owns, so
+// formatting never allocates; the returned view is valid until the next call.
+class ElapsedText
+{
+public:
+    // separator: at most one character; an empty one is left out of the text.
+    explicit ElapsedText(QStringView separator = u":");
+
+    // Rounds days to the nearest millisecond (ties to even), takes the
+    // magnitude of a negative value and drops whole days and hours.
+    QStringView format(double days);
+
+    QStringView separator() const;
+
+private:
+    std::array<char16_t, 9> m_text{};
+    bool m_hasSeparator;
+};

@@ -1,0 +1,47 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+class Clock;
+
+// The stopwatch's state: counting or not, and two clock-derived values that
+// trade roles at every start and stop.
+//
+// There is no accumulator. Each tick computes Current = clock - Saved, and
+// every start or stop copies Current into Saved. While counting, Saved is the
+// instant that corresponds to zero elapsed time and Current the elapsed time;
+// while stopped, Saved is the frozen elapsed time and Current the instant from
+// which a resumed count would continue. A start or stop therefore takes the
+// value of the most recent tick, not the clock at the moment of the click.
+class Stopwatch
+{
+public:
+    explicit Stopwatch(const Clock &clock) : m_clock(clock) {}
+
+    // Reads the clock and recomputes Current, counting or not.
+    void tick();
+    // Starts counting; does nothing while counting.
+    void start();
+    // Stops while counting, resumes while stopped.
+    void toggle();
+    // Zeroes a stopped count: the next tick makes Current the bare clock
+    // reading, so the next start counts from zero. Returns false, having done
+    // nothing, while counting.
+    bool reset();
+
+    bool isRunning() const { return Running; }
+    bool isCleared() const { return Cleared; }
+    long double saved() const { return Saved; }
+    // While counting: the elapsed time in days, as of the last tick.
+    long double current() const { return Current; }
+
+private:
+    void SetRunning(bool value);
+
+    const Clock &m_clock;
+    bool Running = false;
+    long double Saved = 0;
+    long double Current = 0;
+    bool Cleared = false;
+};

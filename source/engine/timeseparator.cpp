@@ -1,0 +1,110 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#include "timeseparator.h"
+
+#include <QtCore/QList>
+#include <QtCore/qsystemdetection.h>
+
+#include <iterator>
+
+#ifdef Q_OS_WIN
+#  include <qt_windows.h>
+#else
+#  include <langinfo.h>
+#endif
+
+namespace {
+
+// strftime's optional flags, field width and E/O modifier come between the
+// '%' and the conversion character.
+std::size_t skipConversionPrefix(std::string_view format, std::size_t pos)
+{
+    while (pos < format.size() && std::string_view("_-0^#").find(format[pos]) != std::string_view::npos)
+        ++pos;
+    while (pos < format.size() && format[pos] >= '0' && format[pos] <= '9')
+        ++pos;
+    if (pos < format.size() && (format[pos] == 'E' || format[pos] == 'O'))
+        ++pos;
+    return pos;
+}
+
+constexpr bool isHourConversion(char c)
+{
+    return c == 'H' || c == 'I' || c == 'k' || c == 'l';
+}
+
+} // namespace
+
+QString TimeSeparator::fromSetting(std::optional<QStringView> setting)
+{
+    if (!setting)
+        return QStringLiteral(":");
+    // Count characters, not UTF-16 units: a separator outside the BMP is one
+    // character too.
+    const qsizetype characters = setting->toUcs4().size();
+    if (characters > 1)
+        return QStringLiteral(":");
+    return setting->toString();
+}
+
+std::optional<QString> TimeSeparator::inTimeFormat(std::string_view format, std::string_view ampmFormat)
+{
+    std::string literal;
+    bool afterHour = false;
+    for (std::size_t pos = 0; pos < format.size(); ++pos) {
+        if (format[pos] != '%') {
+            literal += format[pos];
+            continue;
+        }
+        pos = skipConversionPrefix(format, pos + 1);
+        if (pos >= format.size())
+            break;
+        const char conversion = format[pos];
+        switch (conversion) {
+        case '%':
+            literal += '%';
+            continue;
+        case 'n':
+            literal += '\n';
+            continue;
+        case 't':
+            literal += '\t';
+            continue;
+        case 'T': // %H:%M:%S
+        case 'R': // %H:%M
+            return QStringLiteral(":");
+        case 'r':
+            if (!ampmFormat.empty())
+                return inTimeFormat(ampmFormat);
+            break;
+        case 'M':
+            if (afterHour)
+                return QString::fromLocal8Bit(literal.data(), qsizetype(literal.size()));
+            break;
+        default:
+            break;
+        }
+        afterHour = isHourConversion(conversion);
+        literal.clear();
+    }
+    return std::nullopt;
+}
+
+QString TimeSeparator::system()
+{
+#ifdef Q_OS_WIN
+    wchar_t setting[8] = {};
+    const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STIME, setting, int(std::size(setting)));
+    if (length == 0) {
+        // A separator too long for the buffer falls back to ":" just the same.
+        return fromSetting(std::nullopt);
+    }
+    return fromSetting(QStringView(reinterpret_cast<const char16_t *>(setting), length - 1));
+#else
+    const std::optional<QString> separator = inTimeFormat(nl_langinfo(T_FMT), nl_langinfo(T_FMT_AMPM));
+    if (!separator)
+        return fromSetting(std::nullopt);
+    return fromSetting(QStringView(*separator));
+#endif
+}

@@ -1,0 +1,16 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#include "application.h"
+#include "clock.h"
+#include "main.h"
+#include "timeseparator.h"
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    const LocalClock clock;
+    TForm1 form(clock, TimeSeparator::system());
+    form.show();
+    return app.exec();
+}

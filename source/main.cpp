@@ -1,0 +1,79 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#include "main.h"
+
+#include "ui_main.h"
+
+namespace {
+// Reset always shows this, whatever the locale's time separator.
+constexpr QStringView zeroText = u"00:00.000";
+// The form stores only the window's size; it opens where it was designed.
+constexpr QPoint designedPosition(485, 290);
+
+template<typename Enum, int Count>
+Enum nextInCycle(Enum value)
+{
+    return static_cast<Enum>((static_cast<int>(value) + 1) % Count);
+}
+} // namespace
+
+TForm1::TForm1(const Clock &clock, QStringView separator, QWidget *parent)
+    : QWidget(parent),
+      ui(std::make_unique<Ui::TForm1>()),
+      m_stopwatch(clock),
+      m_elapsedText(separator)
+{
+    Q_INIT_RESOURCE(kavrelotin);
+    ui->setupUi(this);
+    move(designedPosition);
+    ui->Button1->setFocus();
+
+    // The stopwatch needs ticks while stopped too: they keep Current moving
+    // with the clock, so that a resumed count continues where it stopped.
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setTimerType(Qt::PreciseTimer);
+    Timer1.setInterval(1);
+    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer1.start();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Timer1Timer()
+{
+    m_stopwatch.tick();
+    if (m_stopwatch.isRunning())
+        ui->LCDNumber1->setValue(m_elapsedText.format(static_cast<double>(m_stopwatch.current())));
+}
+
+void TForm1::Button1Click()
+{
+    m_stopwatch.start();
+}
+
+void TForm1::Button2Click()
+{
+    m_stopwatch.toggle();
+}
+
+void TForm1::Button3Click()
+{
+    if (m_stopwatch.reset())
+        ui->LCDNumber1->setValue(zeroText);
+}
+
+void TForm1::LCDNumber1MouseUp(TLCDNumber::TMouseButton button, Qt::KeyboardModifiers, QPoint)
+{
+    TLCDNumber *const display = ui->LCDNumber1;
+    switch (button) {
+    case TLCDNumber::mbLeft:
+        display->setBorderStyle(nextInCycle<TLCDNumber::TBorderStyle, 9>(display->BorderStyle()));
+        break;
+    case TLCDNumber::mbRight:
+        display->setSegmentStyle(nextInCycle<TLCDNumber::TLCDSegmentStyle, 3>(display->SegmentStyle()));
+        break;
+    case TLCDNumber::mbMiddle:
+        break;
+    }
+}
