@@ -38,7 +38,7 @@ private slots:
 
 private:
     std::unique_ptr<Ui::TForm1> ui;
-    QTimer Timer1;
+    QTimer Timer1{this};
     Stopwatch m_stopwatch;
     ElapsedText m_elapsedText;
 };

@@ -1,0 +1,379 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#include "fakeclock.h"
+#include "main.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtTest/QTest>
+
+#include <memory>
+
+namespace {
+
+// The window on a hand-set clock. Ticks are run by hand; the window's own
+// timer may tick as well whenever the event loop runs, which changes nothing
+// because the clock only moves when the test moves it.
+class Window
+{
+public:
+    explicit Window(QStringView separator = u":") : form(clock, separator) {}
+
+    void tickAfter(qint64 milliseconds)
+    {
+        clock.advance(milliseconds);
+        QVERIFY(QMetaObject::invokeMethod(&form, "Timer1Timer"));
+    }
+    void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    QString shown() const { return display->Value(); }
+
+    FakeClock clock{anAfternoon};
+    TForm1 form;
+    TLCDNumber *const display = form.findChild<TLCDNumber *>(QStringLiteral("LCDNumber1"));
+    QPushButton *const start = form.findChild<QPushButton *>(QStringLiteral("Button1"));
+    QPushButton *const stop = form.findChild<QPushButton *>(QStringLiteral("Button2"));
+    QPushButton *const reset = form.findChild<QPushButton *>(QStringLiteral("Button3"));
+    QScrollArea *const scrollArea = form.findChild<QScrollArea *>();
+};
+
+QRect geometryInForm(const QWidget *widget, const QWidget *form)
+{
+    return QRect(widget->mapTo(form, QPoint(0, 0)), widget->size());
+}
+
+} // namespace
+
+class tst_Main : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void windowAsDesigned();
+    void componentsAsDesigned_data();
+    void componentsAsDesigned();
+    void displayAsDesigned();
+    void resizing_data();
+    void resizing();
+    void focusStartsOnStartAndTabsThroughTheButtons();
+    void buttonsDriveTheStopwatch();
+    void spaceClicksTheFocusedButton();
+    void runningTextUsesTheSeparator_data();
+    void runningTextUsesTheSeparator();
+    void leftReleasesCycleTheFrame_data();
+    void leftReleasesCycleTheFrame();
+    void rightReleasesCycleTheSegments_data();
+    void rightReleasesCycleTheSegments();
+    void middleReleaseChangesNothing();
+    void restylingLeavesTheCountAlone();
+};
+
+// A handler name in the form that does not match the window's would only
+// show up as a warning when the form is loaded.
+void tst_Main::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect")));
+}
+
+void tst_Main::windowAsDesigned()
+{
+    Window window;
+    QCOMPARE(window.form.objectName(), u"Form1");
+    QCOMPARE(window.form.windowTitle(), u"Kavrelotin 1.0");
+    QVERIFY(!window.form.windowIcon().isNull());
+    QCOMPARE(window.form.pos(), QPoint(485, 290));
+    QCOMPARE(window.form.size(), QSize(237, 67));
+    QVERIFY(window.form.minimumSize() != window.form.maximumSize());
+
+    const auto *timer = window.form.findChild<QTimer *>(QStringLiteral("Timer1"));
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 1);
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+}
+
+void tst_Main::componentsAsDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("display") << "LCDNumber1" << QRect(0, 0, 237, 35) << QString();
+    QTest::newRow("Start") << "Button1" << QRect(2, 40, 75, 25) << "Старт";
+    QTest::newRow("Stop") << "Button2" << QRect(80, 40, 75, 25) << "Стоп";
+    QTest::newRow("Reset") << "Button3" << QRect(158, 40, 75, 25) << "Отмена";
+}
+
+void tst_Main::componentsAsDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    const auto *component = window.form.findChild<QWidget *>(name);
+    QVERIFY(component);
+    QCOMPARE(geometryInForm(component, &window.form), geometry);
+    if (const auto *button = qobject_cast<const QPushButton *>(component))
+        QCOMPARE(button->text(), caption);
+}
+
+void tst_Main::displayAsDesigned()
+{
+    Window window;
+    TLCDNumber *display = window.display;
+    QCOMPARE(display->Value(), u"00:00.000");
+    QCOMPARE(display->digitCount(), 9);
+    QCOMPARE(display->mode(), QLCDNumber::Dec);
+    QVERIFY(display->smallDecimalPoint());
+    QCOMPARE(display->SegmentStyle(), TLCDNumber::ssFilled);
+    QCOMPARE(display->BorderStyle(), TLCDNumber::bsEmbossed);
+    QCOMPARE(display->frameStyle(), QLCDNumber().frameStyle());
+    QCOMPARE(display->focusPolicy(), Qt::NoFocus);
+
+    // A black background of its own, with segments that stand out from it.
+    QVERIFY(display->autoFillBackground());
+    const QPalette palette = display->palette();
+    QCOMPARE(palette.color(display->backgroundRole()), QColor(Qt::black));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Light, QPalette::Dark})
+        QVERIFY2(palette.color(role).lightness() > 80, qPrintable(QString::number(role)));
+}
+
+// The display is aligned to the top: it takes the whole width and keeps its
+// height, the buttons keep their places, and a client area smaller than the
+// buttons' extent scrolls instead of clipping them.
+void tst_Main::resizing_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("displayWidth");
+    QTest::addColumn<bool>("horizontalScrollBar");
+    QTest::addColumn<bool>("verticalScrollBar");
+
+    QTest::newRow("wider and taller") << QSize(400, 120) << 400 << false << false;
+    QTest::newRow("the buttons' extent") << QSize(233, 65) << 233 << false << false;
+    QTest::newRow("a pixel too narrow") << QSize(232, 80) << 233 << true << false;
+    QTest::newRow("a pixel too low") << QSize(300, 64) << 300 << false << true;
+    QTest::newRow("much smaller") << QSize(150, 50) << 233 << true << true;
+}
+
+void tst_Main::resizing()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, displayWidth);
+    QFETCH(bool, horizontalScrollBar);
+    QFETCH(bool, verticalScrollBar);
+
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    window.form.resize(size);
+    QTRY_COMPARE(window.form.size(), size);
+
+    QTRY_COMPARE(window.display->size(), QSize(displayWidth, 35));
+    QTRY_COMPARE(window.scrollArea->horizontalScrollBar()->isVisible(), horizontalScrollBar);
+    QTRY_COMPARE(window.scrollArea->verticalScrollBar()->isVisible(), verticalScrollBar);
+    const QWidget *clientArea = window.scrollArea->widget();
+    QCOMPARE(geometryInForm(window.start, clientArea), QRect(2, 40, 75, 25));
+    QCOMPARE(geometryInForm(window.stop, clientArea), QRect(80, 40, 75, 25));
+    QCOMPARE(geometryInForm(window.reset, clientArea), QRect(158, 40, 75, 25));
+}
+
+void tst_Main::focusStartsOnStartAndTabsThroughTheButtons()
+{
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window.form));
+    QCOMPARE(QApplication::focusWidget(), window.start);
+
+    for (QPushButton *next : {window.stop, window.reset, window.start}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), window.reset);
+}
+
+// Start, Stop, Stop, Reset while counting, Stop, Reset, Start: the count
+// runs, freezes, resumes from the frozen value, ignores Reset while
+// counting, returns to zero and restarts from zero.
+void tst_Main::buttonsDriveTheStopwatch()
+{
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+
+    window.tickAfter(1);
+    window.click(window.start);
+    QCOMPARE(window.shown(), u"00:00.000");
+    window.tickAfter(61'234);
+    QCOMPARE(window.shown(), u"01:01.234");
+
+    window.click(window.stop);
+    window.tickAfter(5'000);
+    window.tickAfter(1);
+    QCOMPARE(window.shown(), u"01:01.234");
+
+    window.click(window.stop);
+    window.tickAfter(100);
+    QCOMPARE(window.shown(), u"01:01.334");
+
+    window.click(window.reset);
+    QCOMPARE(window.shown(), u"01:01.334");
+    window.tickAfter(1);
+    QCOMPARE(window.shown(), u"01:01.335");
+
+    window.click(window.stop);
+    window.click(window.reset);
+    QCOMPARE(window.shown(), u"00:00.000");
+    window.tickAfter(2'000);
+    QCOMPARE(window.shown(), u"00:00.000");
+
+    window.click(window.start);
+    window.tickAfter(5);
+    QCOMPARE(window.shown(), u"00:00.005");
+
+    // The captions and enabled states never change.
+    QCOMPARE(window.stop->text(), u"Стоп");
+    QVERIFY(window.start->isEnabled() && window.stop->isEnabled() && window.reset->isEnabled());
+}
+
+void tst_Main::spaceClicksTheFocusedButton()
+{
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window.form));
+    window.tickAfter(1);
+    QTest::keyClick(window.start, Qt::Key_Space);
+    window.tickAfter(250);
+    QCOMPARE(window.shown(), u"00:00.250");
+}
+
+// The running text takes the locale's separator; Reset always shows a colon.
+void tst_Main::runningTextUsesTheSeparator_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("running");
+
+    QTest::newRow("colon") << ":" << "01:02.345";
+    QTest::newRow("full stop") << "." << "01.02.345";
+    QTest::newRow("none") << "" << "0102.345";
+}
+
+void tst_Main::runningTextUsesTheSeparator()
+{
+    QFETCH(QString, separator);
+    QFETCH(QString, running);
+
+    Window window(separator);
+    QCOMPARE(window.shown(), u"00:00.000");
+    window.tickAfter(1);
+    window.click(window.start);
+    window.tickAfter(62'345);
+    QCOMPARE(window.shown(), running);
+    window.click(window.stop);
+    window.click(window.reset);
+    QCOMPARE(window.shown(), u"00:00.000");
+}
+
+void tst_Main::leftReleasesCycleTheFrame_data()
+{
+    QTest::addColumn<int>("releases");
+    QTest::addColumn<TLCDNumber::TBorderStyle>("style");
+    QTest::addColumn<int>("frameStyle");
+
+    QTest::newRow("1: bsNone") << 1 << TLCDNumber::bsNone << 0x00;
+    QTest::newRow("2: bsSingle") << 2 << TLCDNumber::bsSingle << 0x11;
+    QTest::newRow("3: bsDouble") << 3 << TLCDNumber::bsDouble << 0x13;
+    QTest::newRow("4: bsRaisedPanel") << 4 << TLCDNumber::bsRaisedPanel << 0x26;
+    QTest::newRow("5: bsSunkenPanel") << 5 << TLCDNumber::bsSunkenPanel << 0x36;
+    QTest::newRow("6: bsRaised3d") << 6 << TLCDNumber::bsRaised3d << 0x23;
+    QTest::newRow("7: bsSunken3d") << 7 << TLCDNumber::bsSunken3d << 0x33;
+    QTest::newRow("8: bsEtched") << 8 << TLCDNumber::bsEtched << 0x31;
+    QTest::newRow("9: back to bsEmbossed") << 9 << TLCDNumber::bsEmbossed << 0x21;
+    QTest::newRow("10: bsNone again") << 10 << TLCDNumber::bsNone << 0x00;
+}
+
+void tst_Main::leftReleasesCycleTheFrame()
+{
+    QFETCH(int, releases);
+    QFETCH(TLCDNumber::TBorderStyle, style);
+    QFETCH(int, frameStyle);
+
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    for (int i = 0; i < releases; ++i)
+        QTest::mouseClick(window.display, Qt::LeftButton, {}, QPoint(10 + 20 * i, 10));
+    QCOMPARE(window.display->BorderStyle(), style);
+    QCOMPARE(window.display->frameStyle(), frameStyle);
+    QCOMPARE(window.display->SegmentStyle(), TLCDNumber::ssFilled);
+}
+
+void tst_Main::rightReleasesCycleTheSegments_data()
+{
+    QTest::addColumn<int>("releases");
+    QTest::addColumn<TLCDNumber::TLCDSegmentStyle>("style");
+
+    QTest::newRow("1: ssFlat") << 1 << TLCDNumber::ssFlat;
+    QTest::newRow("2: ssOutline") << 2 << TLCDNumber::ssOutline;
+    QTest::newRow("3: back to ssFilled") << 3 << TLCDNumber::ssFilled;
+    QTest::newRow("4: ssFlat again") << 4 << TLCDNumber::ssFlat;
+}
+
+void tst_Main::rightReleasesCycleTheSegments()
+{
+    QFETCH(int, releases);
+    QFETCH(TLCDNumber::TLCDSegmentStyle, style);
+
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    const int frameStyle = window.display->frameStyle();
+    for (int i = 0; i < releases; ++i)
+        QTest::mouseClick(window.display, Qt::RightButton, Qt::ShiftModifier, QPoint(200, 5 + 5 * i));
+    QCOMPARE(window.display->SegmentStyle(), style);
+    QCOMPARE(window.display->BorderStyle(), TLCDNumber::bsEmbossed);
+    QCOMPARE(window.display->frameStyle(), frameStyle);
+}
+
+void tst_Main::middleReleaseChangesNothing()
+{
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    QTest::mouseClick(window.display, Qt::MiddleButton);
+    QCOMPARE(window.display->BorderStyle(), TLCDNumber::bsEmbossed);
+    QCOMPARE(window.display->SegmentStyle(), TLCDNumber::ssFilled);
+}
+
+void tst_Main::restylingLeavesTheCountAlone()
+{
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    window.tickAfter(1);
+    window.click(window.start);
+    window.tickAfter(1'500);
+    QTest::mouseClick(window.display, Qt::LeftButton);
+    QTest::mouseClick(window.display, Qt::RightButton);
+    QCOMPARE(window.shown(), u"00:01.500");
+    window.tickAfter(500);
+    QCOMPARE(window.shown(), u"00:02.000");
+
+    window.click(window.stop);
+    QTest::mouseClick(window.display, Qt::LeftButton);
+    window.tickAfter(700);
+    QCOMPARE(window.shown(), u"00:02.000");
+    window.click(window.start);
+    window.tickAfter(1);
+    QCOMPARE(window.shown(), u"00:02.001");
+}
+
+QTEST_MAIN(tst_Main)
+#include "tst_main.moc"

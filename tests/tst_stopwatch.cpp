@@ -1,0 +1,250 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#include "fakeclock.h"
+#include "stopwatch.h"
+
+#include <QtTest/QTest>
+
+#include <cmath>
+
+namespace {
+
+// A stopwatch on a hand-set clock; ticks run only when the test says so.
+struct Bench
+{
+    explicit Bench(qint64 start = anAfternoon) : clock(start) {}
+
+    void tickAt(qint64 milliseconds)
+    {
+        clock.setMilliseconds(milliseconds);
+        stopwatch.tick();
+    }
+    void tickAfter(qint64 milliseconds) { tickAt(clock.milliseconds() + milliseconds); }
+
+    // Current in milliseconds; while counting, that is the elapsed time.
+    qint64 current() const
+    {
+        return std::llround(double(stopwatch.current()) * double(FakeClock::millisecondsPerDay));
+    }
+
+    FakeClock clock;
+    Stopwatch stopwatch{clock};
+};
+
+} // namespace
+
+class tst_Stopwatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsStoppedAtZero();
+    void countsFromZero_data();
+    void countsFromZero();
+    void startTakesTheLastTickNotTheClick();
+    void stopAndResumeContinueTheCount_data();
+    void stopAndResumeContinueTheCount();
+    void startWhileCountingChangesNothing();
+    void resetWhileCountingChangesNothing();
+    void resetZeroesAtTheNextTick_data();
+    void resetZeroesAtTheNextTick();
+    void clockChangesMoveTheCount_data();
+    void clockChangesMoveTheCount();
+};
+
+void tst_Stopwatch::startsStoppedAtZero()
+{
+    Bench bench;
+    QVERIFY(!bench.stopwatch.isRunning());
+    QVERIFY(!bench.stopwatch.isCleared());
+    QCOMPARE(bench.stopwatch.saved(), 0.0L);
+    QCOMPARE(bench.stopwatch.current(), 0.0L);
+}
+
+// A first start behaves like a resume from a frozen zero, wherever the clock
+// stands and however long the count runs.
+void tst_Stopwatch::countsFromZero_data()
+{
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("duration");
+
+    constexpr qint64 day = FakeClock::millisecondsPerDay;
+    QTest::newRow("one millisecond") << anAfternoon << qint64(1);
+    QTest::newRow("an hour and more") << anAfternoon << qint64(3'723'004);
+    QTest::newRow("across midnight") << 46'376 * day - 1'500 << qint64(3'000);
+    QTest::newRow("a week") << anAfternoon << 7 * day + 1;
+    QTest::newRow("near the clock's origin") << qint64(0) << qint64(59'999);
+    QTest::newRow("far in the future") << 2'900'000 * day + 123 << qint64(61'001);
+}
+
+void tst_Stopwatch::countsFromZero()
+{
+    QFETCH(qint64, start);
+    QFETCH(qint64, duration);
+
+    Bench bench(start);
+    bench.stopwatch.tick();
+    bench.stopwatch.start();
+    QVERIFY(bench.stopwatch.isRunning());
+    bench.tickAfter(duration);
+    QCOMPARE(bench.current(), duration);
+}
+
+void tst_Stopwatch::startTakesTheLastTickNotTheClick()
+{
+    Bench bench;
+    bench.stopwatch.tick();
+    bench.clock.advance(7); // the click comes 7 ms after the last tick
+    bench.stopwatch.start();
+    bench.tickAfter(3);
+    QCOMPARE(bench.current(), 10);
+
+    // Likewise a stop keeps the value of the last tick.
+    bench.tickAfter(90);
+    bench.clock.advance(5);
+    bench.stopwatch.toggle();
+    bench.tickAfter(1'000);
+    bench.stopwatch.start();
+    bench.tickAfter(1);
+    QCOMPARE(bench.current(), 101);
+}
+
+// Three counting spells separated by pauses, resumed with Start or Stop: the
+// count is the sum of the spells as the ticks saw them, and nothing while
+// paused.
+void tst_Stopwatch::stopAndResumeContinueTheCount_data()
+{
+    QTest::addColumn<bool>("resumeWithStop");
+    QTest::newRow("resume with Start") << false;
+    QTest::newRow("resume with Stop") << true;
+}
+
+void tst_Stopwatch::stopAndResumeContinueTheCount()
+{
+    QFETCH(bool, resumeWithStop);
+
+    Bench bench;
+    bench.stopwatch.tick();
+    bench.stopwatch.start();
+    qint64 counted = 0;
+    const qint64 spells[] = {1'500, 58'499, 1};
+    for (const qint64 spell : spells) {
+        bench.tickAfter(spell);
+        counted += spell;
+        QCOMPARE(bench.current(), counted);
+
+        bench.stopwatch.toggle();
+        QVERIFY(!bench.stopwatch.isRunning());
+        QCOMPARE(std::llround(double(bench.stopwatch.saved()) * FakeClock::millisecondsPerDay), counted);
+        for (const qint64 pause : {1, 250, 4'000})
+            bench.tickAfter(pause);
+
+        if (resumeWithStop)
+            bench.stopwatch.toggle();
+        else
+            bench.stopwatch.start();
+        QVERIFY(bench.stopwatch.isRunning());
+    }
+    bench.tickAfter(0);
+    QCOMPARE(bench.current(), 60'000);
+}
+
+void tst_Stopwatch::startWhileCountingChangesNothing()
+{
+    Bench bench;
+    bench.stopwatch.tick();
+    bench.stopwatch.start();
+    bench.tickAfter(400);
+    const long double saved = bench.stopwatch.saved();
+    bench.stopwatch.start();
+    QCOMPARE(bench.stopwatch.saved(), saved);
+    bench.tickAfter(600);
+    QCOMPARE(bench.current(), 1'000);
+}
+
+void tst_Stopwatch::resetWhileCountingChangesNothing()
+{
+    Bench bench;
+    bench.stopwatch.tick();
+    bench.stopwatch.start();
+    bench.tickAfter(400);
+    QVERIFY(!bench.stopwatch.reset());
+    QVERIFY(!bench.stopwatch.isCleared());
+    QVERIFY(bench.stopwatch.isRunning());
+    bench.tickAfter(600);
+    QCOMPARE(bench.current(), 1'000);
+}
+
+// The zeroing is done by the first tick after Reset: a restart handled before
+// that tick resumes from the frozen count.
+void tst_Stopwatch::resetZeroesAtTheNextTick_data()
+{
+    QTest::addColumn<bool>("tickBeforeRestart");
+    QTest::addColumn<bool>("restartWithStop");
+    QTest::addColumn<qint64>("expected");
+
+    QTest::newRow("tick, then Start") << true << false << qint64(20);
+    QTest::newRow("tick, then Stop") << true << true << qint64(20);
+    QTest::newRow("Start before any tick") << false << false << qint64(5'040);
+    QTest::newRow("Stop before any tick") << false << true << qint64(5'040);
+}
+
+void tst_Stopwatch::resetZeroesAtTheNextTick()
+{
+    QFETCH(bool, tickBeforeRestart);
+    QFETCH(bool, restartWithStop);
+    QFETCH(qint64, expected);
+
+    Bench bench;
+    bench.stopwatch.tick();
+    bench.stopwatch.start();
+    bench.tickAfter(5'000);
+    bench.stopwatch.toggle();
+    bench.tickAfter(30'000);
+
+    QVERIFY(bench.stopwatch.reset());
+    QVERIFY(bench.stopwatch.isCleared());
+    QVERIFY(!bench.stopwatch.isRunning());
+    if (tickBeforeRestart)
+        bench.tickAfter(20);
+    else
+        bench.clock.advance(20);
+
+    if (restartWithStop)
+        bench.stopwatch.toggle();
+    else
+        bench.stopwatch.start();
+    QVERIFY(!bench.stopwatch.isCleared());
+    bench.tickAfter(20);
+    QCOMPARE(bench.current(), expected);
+}
+
+// The count follows the local clock: setting it back or forward while
+// counting moves the elapsed time by the same amount, below zero too.
+void tst_Stopwatch::clockChangesMoveTheCount_data()
+{
+    QTest::addColumn<qint64>("jump");
+    QTest::addColumn<qint64>("expected");
+
+    QTest::newRow("back ten seconds") << qint64(-10'000) << qint64(20'000);
+    QTest::newRow("back an hour, before the start") << qint64(-3'600'000) << qint64(-3'570'000);
+    QTest::newRow("back to 2.5 s before the start") << qint64(-32'500) << qint64(-2'500);
+    QTest::newRow("forward a day") << FakeClock::millisecondsPerDay << FakeClock::millisecondsPerDay + 30'000;
+}
+
+void tst_Stopwatch::clockChangesMoveTheCount()
+{
+    QFETCH(qint64, jump);
+    QFETCH(qint64, expected);
+
+    Bench bench;
+    bench.stopwatch.tick();
+    bench.stopwatch.start();
+    bench.tickAfter(30'000);
+    bench.tickAfter(jump);
+    QCOMPARE(bench.current(), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_Stopwatch)
+#include "tst_stopwatch.moc"
