@@ -77,6 +77,7 @@ void tst_TLCDNumber::showsValueAsNumberOrText_data()
     QTest::newRow("number") << "C" << "0102.345" << QVariant(102.345);
     QTest::newRow("number, German decimal comma") << "de_DE" << "0102,345" << QVariant(102.345);
     QTest::newRow("German group separator is not a number") << "de_DE" << "0102.345" << QVariant("0102.345");
+    QTest::newRow("German thousands are not a number") << "de_DE" << "1.234" << QVariant("1.234");
     QTest::newRow("running time") << "C" << "01:02.345" << QVariant("01:02.345");
     QTest::newRow("full stops") << "C" << "01.02.345" << QVariant("01.02.345");
     QTest::newRow("zero text") << "C" << "00:00.000" << QVariant("00:00.000");

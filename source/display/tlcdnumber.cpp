@@ -51,10 +51,14 @@ void TLCDNumber::timerEvent(QTimerEvent *event)
 
 void TLCDNumber::showValue()
 {
+    // Numbers are read as the user writes them: the locale's decimal
+    // separator, and no digit grouping.
+    QLocale numberLocale = locale();
+    numberLocale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool isNumber = false;
-    if (const int number = m_value.toInt(&isNumber); isNumber) {
+    if (const int number = numberLocale.toInt(m_value, &isNumber); isNumber) {
         display(number);
-    } else if (const double number = locale().toDouble(m_value, &isNumber); isNumber) {
+    } else if (const double number = numberLocale.toDouble(m_value, &isNumber); isNumber) {
         display(number);
     } else {
         display(m_value);
