@@ -37,6 +37,8 @@ private slots:
     void LCDNumber1MouseUp(TLCDNumber::TMouseButton button, Qt::KeyboardModifiers shift, QPoint position);
 
 private:
+    void announceIfSwitched(bool wasRunning);
+
     std::unique_ptr<Ui::TForm1> ui;
     QTimer Timer1{this};
     Stopwatch m_stopwatch;

@@ -5,6 +5,7 @@
 #include "main.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -70,6 +71,7 @@ private slots:
     void rightReleasesCycleTheSegments();
     void middleReleaseChangesNothing();
     void restylingLeavesTheCountAlone();
+    void buttonsDescribeThemselves();
 };
 
 // A handler name in the form that does not match the window's would only
@@ -373,6 +375,18 @@ void tst_Main::restylingLeavesTheCountAlone()
     window.click(window.start);
     window.tickAfter(1);
     QCOMPARE(window.shown(), u"00:02.001");
+}
+
+void tst_Main::buttonsDescribeThemselves()
+{
+    Window window;
+    for (const QPushButton *button : {window.start, window.stop, window.reset}) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(const_cast<QPushButton *>(button));
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), button->text());
+        QVERIFY(!accessible->text(QAccessible::Description).isEmpty());
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.display)->text(QAccessible::Description), u"Elapsed time");
 }
 
 QTEST_MAIN(tst_Main)

@@ -3,6 +3,7 @@
 
 #include "tlcdnumber.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -62,6 +63,7 @@ private slots:
     void releaseReportsTheButton_data();
     void releaseReportsTheButton();
     void onlyReleasesReport();
+    void accessibleNameIsTheText();
 };
 
 // The display reads its text the way the number parser does; what it shows
@@ -272,6 +274,23 @@ void tst_TLCDNumber::onlyReleasesReport()
     QTest::mouseDClick(&display, Qt::RightButton, {}, QPoint(10, 10));
     QVERIFY(events.count(QEvent::MouseButtonDblClick) > 0);
     QCOMPARE(mouseUp.size(), events.count(QEvent::MouseButtonRelease));
+}
+
+// A screen reader hears the time text, not the number QLCDNumber would make
+// of it, and learns what the text is.
+void tst_TLCDNumber::accessibleNameIsTheText()
+{
+    TLCDNumber display;
+    display.setAccessibleDescription(QStringLiteral("Elapsed time"));
+    display.setValue(u"01:02.345");
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&display);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::StaticText);
+    QCOMPARE(accessible->text(QAccessible::Name), u"01:02.345");
+    QCOMPARE(accessible->text(QAccessible::Description), u"Elapsed time");
+
+    display.setValue(u"59:59.999");
+    QCOMPARE(accessible->text(QAccessible::Name), u"59:59.999");
 }
 
 QTEST_MAIN(tst_TLCDNumber)

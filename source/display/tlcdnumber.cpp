@@ -5,8 +5,10 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QTimerEvent>
+#include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
+#include <QtWidgets/QAccessibleWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +16,48 @@
 namespace {
 // Room for any text the stopwatch assigns, so assigning never allocates.
 constexpr qsizetype reservedValueLength = 32;
+
+// QLCDNumber would name itself after its numeric value, which is 0 for any
+// time text; the display's name is the text it shows.
+class AccessibleDisplay : public QAccessibleWidget
+{
+public:
+    explicit AccessibleDisplay(TLCDNumber *display)
+        : QAccessibleWidget(display, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const TLCDNumber *>(widget())->Value();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *accessibleDisplayFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(TLCDNumber::staticMetaObject.className()))
+        return new AccessibleDisplay(static_cast<TLCDNumber *>(object));
+    return nullptr;
+}
 } // namespace
 
 TLCDNumber::TLCDNumber(QWidget *parent)
     : QLCDNumber(parent)
 {
+    static const bool accessibilityInstalled = [] {
+        QAccessible::installFactory(accessibleDisplayFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibilityInstalled);
     m_value.reserve(reservedValueLength);
+}
+
+void TLCDNumber::announceValue()
+{
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TLCDNumber::setValue(QStringView text)

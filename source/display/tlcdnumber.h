@@ -60,6 +60,12 @@ public:
     // The QFrame shape and shadow that draw a border style.
     static int frameStyleFor(TBorderStyle style);
 
+    // Tells assistive technology that the text changed. The display's
+    // accessible name is always its Value, but a change is announced only
+    // when the caller says so: a screen reader should hear a start or a stop,
+    // not every millisecond.
+    void announceValue();
+
 signals:
     // A mouse button was released over the display.
     void MouseUp(TLCDNumber::TMouseButton button, Qt::KeyboardModifiers shift, QPoint position);
