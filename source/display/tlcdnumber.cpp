@@ -9,6 +9,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +53,15 @@ TLCDNumber::TLCDNumber(QWidget *parent)
         return true;
     }();
     Q_UNUSED(accessibilityInstalled);
+
+    // The frame is drawn in the classic Windows style whatever the
+    // application's style: it gives each shape and shadow a look of its own,
+    // where Fusion draws raised and sunken styled panels alike, in the window
+    // colour (black here).
+    if (QStyle *classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+        classic->setParent(this);
+        setStyle(classic);
+    }
     m_value.reserve(reservedValueLength);
 }
 

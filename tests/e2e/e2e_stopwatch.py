@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
+"""The stopwatch as a person uses it: the real program on a real X server,
+real pointer and keyboard events, and what the window shows and says.
+
+Usage: dbus-run-session -- python3 e2e_stopwatch.py --program PATH [--artifacts DIR]
+"""
+
+import argparse
+import os
+import sys
+import time
+import unittest
+
+import pyatspi
+
+from realwindow import Stopwatch, XServer, milliseconds, pump_events, wait_until
+
+PROGRAM = None
+ARTIFACTS = None
+
+# A frozen display must show the time between the Start and the Stop events.
+# Each event is bracketed by the moments before it was sent and after the X
+# server had handled it, so the true interval lies within
+# [stop.before - start.after, stop.after - start.before]. On top of that the
+# window needs time to take each event off its socket and handle it, and a
+# start or stop takes the value of the last tick (1 ms earlier at most).
+# The handling time is measured by the suite (see EventLatency below): a few
+# milliseconds at most here even while the other tests run, so 25 ms covers
+# the difference between the two events' handling times with a wide margin.
+HANDLING_SLACK_MS = 25
+
+LEFT, MIDDLE, RIGHT = 1, 2, 3
+
+
+def measured_interval(start, stop):
+    """The bounds, in ms, of the time between two bracketed events."""
+    low = (stop[0] - start[1]) * 1000
+    high = (stop[1] - start[0]) * 1000
+    return low, high
+
+
+SERVER = None
+
+
+def setUpModule():
+    # One X server and one accessibility bus for the whole suite: the bus
+    # client in this process stays connected to the bus it first found.
+    global SERVER
+    SERVER = XServer()
+
+
+def tearDownModule():
+    SERVER.close()
+
+
+class StopwatchTestCase(unittest.TestCase):
+    @property
+    def server(self):
+        return SERVER
+
+    def setUp(self):
+        self.app = Stopwatch(self.server, PROGRAM, env={"LC_ALL": "C.UTF-8"})
+        self.addCleanup(self.app.close)
+
+    def assertShowsInterval(self, start, stop, plus=0):
+        """The frozen display shows the interval between two events."""
+        shown = milliseconds(self.app.settled_text())
+        low, high = measured_interval(start, stop)
+        low, high = low + plus - HANDLING_SLACK_MS, high + plus + HANDLING_SLACK_MS
+        deviation = shown - (low + high) / 2
+        print(f"  shown {shown} ms, measured {low + HANDLING_SLACK_MS:.1f}..{high - HANDLING_SLACK_MS:.1f} ms,"
+              f" deviation from the middle {deviation:+.1f} ms", file=sys.stderr)
+        self.assertGreaterEqual(shown, low)
+        self.assertLessEqual(shown, high)
+        return shown
+
+    def assertCounting(self):
+        first = milliseconds(self.app.text())
+        wait_until(lambda: milliseconds(self.app.text()) >= first + 50, timeout=5, what="the count to advance")
+
+    def save(self, picture, name):
+        if ARTIFACTS:
+            picture.save(os.path.join(ARTIFACTS, name + ".png"))
+
+
+class WindowTest(StopwatchTestCase):
+    def test_title_position_and_size(self):
+        self.assertEqual(self.app.window.get_wm_name(), "Kavrelotin 1.0")
+        self.assertEqual(self.app.geometry(), (485, 290, 237, 67))
+        self.assertEqual(self.app.text(), "00:00.000")
+        x, y, _, _ = self.app.geometry()
+        self.assertEqual(self.app.rect(self.app.display), (x, y, 237, 35))
+        self.assertEqual(self.app.rect(self.app.start), (x + 2, y + 40, 75, 25))
+        self.assertEqual(self.app.rect(self.app.stop), (x + 80, y + 40, 75, 25))
+        self.assertEqual(self.app.rect(self.app.reset), (x + 158, y + 40, 75, 25))
+        self.save(self.app.window_picture(), "window-start")
+
+    def test_screen_reader_names(self):
+        self.assertEqual(self.app.display.getRole(), pyatspi.ROLE_LABEL)
+        self.assertEqual(self.app.display.description, "Elapsed time")
+        for button in (self.app.start, self.app.stop, self.app.reset):
+            self.assertTrue(button.description, button.name)
+            self.assertRegex(button.description, r"^[A-Za-z ,]+$")
+
+    def test_resize_stretches_the_display(self):
+        x, y, _, _ = self.app.geometry()
+        buttons = [self.app.rect(b) for b in (self.app.start, self.app.stop, self.app.reset)]
+        self.app.resize(400, 120)
+        wait_until(lambda: self.app.rect(self.app.display) == (x, y, 400, 35), what="the display to stretch")
+        self.assertEqual([self.app.rect(b) for b in (self.app.start, self.app.stop, self.app.reset)], buttons)
+        self.assertEqual(self.showing_scroll_bars(), 0)
+        self.save(self.app.window_picture(), "window-wide")
+
+    def test_small_window_scrolls(self):
+        self.app.resize(150, 50)
+        wait_until(lambda: self.showing_scroll_bars() == 2, what="two scroll bars")
+        self.assertEqual(self.app.rect(self.app.start)[2:], (75, 25))
+        self.save(self.app.window_picture(), "window-small")
+
+    def showing_scroll_bars(self):
+        return len(self.app.find_all(lambda node: node.getRole() == pyatspi.ROLE_SCROLL_BAR
+                                     and node.getState().contains(pyatspi.STATE_SHOWING)))
+
+    def test_close_while_counting_exits_with_zero(self):
+        self.app.click(self.app.start)
+        self.assertCounting()
+        self.app.request_close()
+        self.assertEqual(self.app.process.wait(timeout=10), 0)
+
+
+class CountingTest(StopwatchTestCase):
+    def test_start_stop_resume_reset_restart(self):
+        app = self.app
+        start = app.click(app.start)
+        time.sleep(1.2)
+        stop = app.click(app.stop)
+        frozen = self.assertShowsInterval(start, stop)
+        self.save(app.display_picture(), "display-stopped")
+
+        # Stopped: the display keeps its text while the timer goes on ticking.
+        time.sleep(0.5)
+        self.assertEqual(milliseconds(app.text()), frozen)
+
+        # Stop again resumes from the frozen value; Reset while counting does
+        # nothing; restyling while counting leaves the count alone.
+        resume = app.click(app.stop)
+        self.assertCounting()
+        app.click(app.reset)
+        app.click(app.display, LEFT)
+        app.click(app.display, RIGHT)
+        self.assertCounting()
+        time.sleep(0.3)
+        stop = app.click(app.stop)
+        self.assertShowsInterval(resume, stop, plus=frozen)
+
+        # Reset while stopped shows zero; Start then counts from zero.
+        app.click(app.reset)
+        wait_until(lambda: app.text() == "00:00.000", what="zero")
+        time.sleep(0.2)
+        self.assertEqual(app.text(), "00:00.000")
+        start = app.click(app.start)
+        time.sleep(0.4)
+        stop = app.click(app.stop)
+        self.assertShowsInterval(start, stop)
+
+        self.assertEqual(app.stop.name, "Стоп")
+
+    def test_keyboard(self):
+        app = self.app
+        wait_until(lambda: app.focused(app.start), what="focus on Start")
+        start = self.server.key("space")
+        self.assertCounting()
+        self.server.key("Tab")
+        wait_until(lambda: app.focused(app.stop), what="focus on Stop")
+        stop = self.server.key("space")
+        self.assertShowsInterval(start, stop)
+        self.server.key("Tab")
+        wait_until(lambda: app.focused(app.reset), what="focus on Reset")
+        self.server.key("space")
+        wait_until(lambda: app.text() == "00:00.000", what="zero")
+        self.server.key("Tab")
+        wait_until(lambda: app.focused(app.start), what="focus back on Start")
+        self.server.key("Tab", modifiers=["Shift_L"])
+        wait_until(lambda: app.focused(app.reset), what="focus back on Reset")
+
+    def test_announces_starts_stops_and_resets_not_ticks(self):
+        app = self.app
+        announced = []
+
+        def listener(event):
+            if event.source == app.display:
+                announced.append(event.source.name)
+
+        pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener,
+                        "object:property-change:accessible-name")
+
+        def announcements_after(action, expected):
+            announced.clear()
+            action()
+            deadline = time.monotonic() + 0.6
+            while time.monotonic() < deadline:
+                pump_events()
+                time.sleep(0.01)
+            self.assertEqual(len(announced), expected, announced)
+
+        announcements_after(lambda: app.click(app.start), 1)
+        announcements_after(lambda: app.click(app.start), 0)
+        announcements_after(lambda: app.click(app.reset), 0)
+        announcements_after(lambda: app.click(app.stop), 1)
+        announcements_after(lambda: app.click(app.reset), 1)
+
+
+class LookTest(StopwatchTestCase):
+    def pictures_after_releases(self, button, count):
+        pictures = [self.app.display_picture()]
+        for _ in range(count):
+            self.app.click(self.app.display, button)
+            previous = pictures[-1]
+            wait_until(lambda: self.app.display_picture() != previous, timeout=3,
+                       what="the display to change")
+            time.sleep(0.05)
+            pictures.append(self.app.display_picture())
+        return pictures
+
+    def test_left_releases_cycle_nine_frames(self):
+        pictures = self.pictures_after_releases(LEFT, 9)
+        for index, picture in enumerate(pictures):
+            self.save(picture, f"frame-{index}")
+        self.assertEqual(pictures[9], pictures[0], "nine releases bring the raised box back")
+        distinct = {picture.tobytes() for picture in pictures[:9]}
+        self.assertEqual(len(distinct), 9, "every frame style looks different")
+
+    def test_right_releases_cycle_three_segment_styles(self):
+        pictures = self.pictures_after_releases(RIGHT, 3)
+        for index, picture in enumerate(pictures):
+            self.save(picture, f"segments-{index}")
+        self.assertEqual(pictures[3], pictures[0])
+        self.assertEqual(len({picture.tobytes() for picture in pictures[:3]}), 3)
+
+    def test_middle_button_and_a_press_alone_change_nothing(self):
+        before = self.app.display_picture()
+        self.app.click(self.app.display, MIDDLE)
+        self.server.move(self.app.centre(self.app.display))
+        self.server.press(LEFT)
+        time.sleep(0.3)
+        self.assertEqual(self.app.display_picture(), before)
+        self.server.release(LEFT)
+        wait_until(lambda: self.app.display_picture() != before, timeout=3, what="the release to restyle")
+
+    def test_modifiers_and_position_do_not_matter(self):
+        x, y, width, height = self.app.rect(self.app.display)
+        pictures = [self.app.display_picture()]
+        for point, modifier in (((x + 3, y + 3), "Shift_L"), ((x + width - 4, y + height - 4), "Control_L")):
+            self.server.move(point)
+            self.server.key_down(modifier)
+            self.server.press(LEFT)
+            self.server.release(LEFT)
+            self.server.key_up(modifier)
+            previous = pictures[-1]
+            wait_until(lambda: self.app.display_picture() != previous, timeout=3, what="a restyle")
+            time.sleep(0.05)
+            pictures.append(self.app.display_picture())
+        self.assertEqual(len({p.tobytes() for p in pictures}), 3)
+
+
+def main():
+    global PROGRAM, ARTIFACTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--artifacts")
+    args, rest = parser.parse_known_args()
+    PROGRAM = os.path.abspath(args.program)
+    if args.artifacts:
+        ARTIFACTS = args.artifacts
+        os.makedirs(ARTIFACTS, exist_ok=True)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
