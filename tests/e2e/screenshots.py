@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
+"""Renders the real window to PNG files for the README.
+
+Usage: dbus-run-session -- python3 screenshots.py --program PATH --out DIR
+"""
+
+import argparse
+import os
+import time
+
+from PIL import Image, ImageDraw, ImageFont
+
+from realwindow import Stopwatch, XServer
+
+FRAME_STYLES = ["bsEmbossed (at start)", "bsNone", "bsSingle", "bsDouble", "bsRaisedPanel",
+                "bsSunkenPanel", "bsRaised3d", "bsSunken3d", "bsEtched"]
+SEGMENT_STYLES = ["ssFilled (at start)", "ssFlat", "ssOutline"]
+LEFT, RIGHT = 1, 3
+
+
+def labelled_column(pictures, labels):
+    """Stacks pictures with their names beside them, on the window colour."""
+    font = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 13)
+    label_width = 170
+    width = label_width + max(p.width for p in pictures)
+    height = sum(p.height + 6 for p in pictures) + 6
+    sheet = Image.new("RGB", (width + 6, height), (239, 239, 239))
+    draw = ImageDraw.Draw(sheet)
+    y = 6
+    for picture, label in zip(pictures, labels):
+        draw.text((6, y + picture.height // 2 - 8), label, fill=(0, 0, 0), font=font)
+        sheet.paste(picture, (label_width, y))
+        y += picture.height + 6
+    return sheet
+
+
+def cycle(app, button, count):
+    pictures = [app.display_picture()]
+    for _ in range(count):
+        app.click(app.display, button)
+        time.sleep(0.15)
+        pictures.append(app.display_picture())
+    return pictures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+
+    server = XServer()
+    try:
+        app = Stopwatch(server, os.path.abspath(args.program), env={"LC_ALL": "C.UTF-8"})
+        try:
+            time.sleep(0.3)
+            app.window_picture().save(os.path.join(args.out, "window.png"))
+            app.click(app.start)
+            time.sleep(1.7)
+            app.window_picture().save(os.path.join(args.out, "window-counting.png"))
+            app.click(app.stop)
+            app.settled_text()
+            app.window_picture().save(os.path.join(args.out, "window-stopped.png"))
+
+            frames = cycle(app, LEFT, 8)
+            app.click(app.display, LEFT)
+            labelled_column(frames, FRAME_STYLES).save(os.path.join(args.out, "frame-styles.png"))
+            segments = cycle(app, RIGHT, 2)
+            labelled_column(segments, SEGMENT_STYLES).save(os.path.join(args.out, "segment-styles.png"))
+        finally:
+            app.close()
+    finally:
+        server.close()
+
+
+if __name__ == "__main__":
+    main()
