@@ -69,6 +69,7 @@ private slots:
     void leftReleasesCycleTheFrame();
     void rightReleasesCycleTheSegments_data();
     void rightReleasesCycleTheSegments();
+    void everyFrameLooksDifferent();
     void middleReleaseChangesNothing();
     void restylingLeavesTheCountAlone();
     void buttonsDescribeThemselves();
@@ -342,6 +343,30 @@ void tst_Main::rightReleasesCycleTheSegments()
     QCOMPARE(window.display->SegmentStyle(), style);
     QCOMPARE(window.display->BorderStyle(), TLCDNumber::bsEmbossed);
     QCOMPARE(window.display->frameStyle(), frameStyle);
+}
+
+// Whatever the application's style, each of the nine frames can be told
+// apart on screen, raised and sunken panels included; the ninth release
+// brings back the look of the start.
+void tst_Main::everyFrameLooksDifferent()
+{
+    Window window;
+    window.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    const auto look = [&window] {
+        const QImage image = window.display->grab().toImage();
+        return QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+    };
+
+    const QByteArray atStart = look();
+    QSet<QByteArray> looks{atStart};
+    for (int release = 1; release <= 8; ++release) {
+        QTest::mouseClick(window.display, Qt::LeftButton);
+        looks.insert(look());
+    }
+    QCOMPARE(looks.size(), 9);
+    QTest::mouseClick(window.display, Qt::LeftButton);
+    QCOMPARE(look(), atStart);
 }
 
 void tst_Main::middleReleaseChangesNothing()

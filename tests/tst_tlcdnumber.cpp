@@ -58,7 +58,6 @@ private slots:
     void borderStyleSetsFrameShapeAndShadow_data();
     void borderStyleSetsFrameShapeAndShadow();
     void borderStyleStartsUnapplied();
-    void everyBorderStyleLooksDifferent();
     void segmentStyle_data();
     void segmentStyle();
     void releaseReportsTheButton_data();
@@ -181,27 +180,6 @@ void tst_TLCDNumber::borderStyleStartsUnapplied()
     display.setFrameStyle(QFrame::Panel | QFrame::Sunken);
     display.setBorderStyle(TLCDNumber::bsEmbossed);
     QCOMPARE(display.frameStyle(), QFrame::Panel | QFrame::Sunken);
-}
-
-// Whatever the application's style, each of the nine frames must be told
-// apart on screen: raised and sunken panels included.
-void tst_TLCDNumber::everyBorderStyleLooksDifferent()
-{
-    TLCDNumber display;
-    setUpLikeTheWindow(display);
-    QPalette palette = display.palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    display.setPalette(palette);
-    display.setAutoFillBackground(true);
-
-    QSet<QByteArray> looks;
-    const QMetaEnum styles = QMetaEnum::fromType<TLCDNumber::TBorderStyle>();
-    for (int i = 0; i < styles.keyCount(); ++i) {
-        display.setBorderStyle(TLCDNumber::TBorderStyle(styles.value(i)));
-        const QImage image = picture(display);
-        looks.insert(QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
-    }
-    QCOMPARE(looks.size(), 9);
 }
 
 void tst_TLCDNumber::segmentStyle_data()
