@@ -130,11 +130,13 @@ void tst_TLCDNumber::showsTheNewestValueOncePerFrame()
     for (int millisecond = 2; millisecond <= 9; ++millisecond)
         display.setValue(QStringLiteral("00:00.00%1").arg(millisecond));
     QCOMPARE(display.Value(), u"00:00.009");
+    QCOMPARE(display.shownValue(), u"00:00.001");
     QCOMPARE(picture(display), first);
 
     reference.display(u"00:00.009"_qs);
     const QImage newest = picture(reference);
     QTRY_COMPARE(picture(display), newest);
+    QCOMPARE(display.shownValue(), u"00:00.009");
 }
 
 void tst_TLCDNumber::borderStyleSetsFrameShapeAndShadow_data()
@@ -290,7 +292,7 @@ void tst_TLCDNumber::accessibleNameIsTheText()
     QCOMPARE(accessible->text(QAccessible::Description), u"Elapsed time");
 
     display.setValue(u"59:59.999");
-    QCOMPARE(accessible->text(QAccessible::Name), u"59:59.999");
+    QTRY_COMPARE(accessible->text(QAccessible::Name), u"59:59.999");
 }
 
 QTEST_MAIN(tst_TLCDNumber)

@@ -19,6 +19,14 @@ namespace {
 // Room for any text the stopwatch assigns, so assigning never allocates.
 constexpr qsizetype reservedValueLength = 32;
 
+// Copies in place: the string keeps its reserved buffer as long as nobody
+// else shares it.
+void copyInto(QString &target, QStringView text)
+{
+    target.resize(text.size());
+    std::copy(text.begin(), text.end(), target.begin());
+}
+
 // QLCDNumber would name itself after its numeric value, which is 0 for any
 // time text; the display's name is the text it shows.
 class AccessibleDisplay : public QAccessibleWidget
@@ -32,7 +40,7 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<const TLCDNumber *>(widget())->Value();
+            return static_cast<const TLCDNumber *>(widget())->shownValue();
         return QAccessibleWidget::text(kind);
     }
 };
@@ -63,6 +71,7 @@ TLCDNumber::TLCDNumber(QWidget *parent)
         setStyle(classic);
     }
     m_value.reserve(reservedValueLength);
+    m_shownValue.reserve(reservedValueLength);
 }
 
 void TLCDNumber::announceValue()
@@ -75,10 +84,7 @@ void TLCDNumber::setValue(QStringView text)
 {
     if (text == m_value)
         return;
-    // Copy in place: the string keeps its reserved buffer as long as nobody
-    // else shares it.
-    m_value.resize(text.size());
-    std::copy(text.begin(), text.end(), m_value.begin());
+    copyInto(m_value, text);
     m_valueShown = false;
     if (!m_frameTimer.isActive()) {
         showValue();
@@ -112,6 +118,7 @@ void TLCDNumber::showValue()
     } else {
         display(m_value);
     }
+    copyInto(m_shownValue, m_value);
     m_valueShown = true;
 }
 

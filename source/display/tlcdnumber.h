@@ -48,6 +48,9 @@ public:
     QString Value() const { return m_value; }
     void setValue(QStringView text);
 
+    // The Value the widget shows now: it trails Value by a frame at most.
+    QString shownValue() const { return m_shownValue; }
+
     // Starts at bsEmbossed without being applied, so until the first change
     // the frame is the widget's own default.
     TBorderStyle BorderStyle() const { return m_borderStyle; }
@@ -61,7 +64,7 @@ public:
     static int frameStyleFor(TBorderStyle style);
 
     // Tells assistive technology that the text changed. The display's
-    // accessible name is always its Value, but a change is announced only
+    // accessible name is always the value it shows, but a change is announced only
     // when the caller says so: a screen reader should hear a start or a stop,
     // not every millisecond.
     void announceValue();
@@ -79,6 +82,7 @@ private:
     int frameInterval() const;
 
     QString m_value;
+    QString m_shownValue;
     bool m_valueShown = true;
     QBasicTimer m_frameTimer;
     TBorderStyle m_borderStyle = bsEmbossed;
