@@ -15,44 +15,61 @@ class tst_Clock : public QObject
 private slots:
     void toDays_data();
     void toDays();
+    void readsLocalTime_data();
     void readsLocalTime();
     void cleanupTestCase();
 };
 
 void tst_Clock::toDays_data()
 {
-    QTest::addColumn<QDateTime>("dateTime");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("milliseconds");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("origin") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << 0.0;
-    QTest::newRow("noon of the next day") << QDateTime(QDate(1899, 12, 31), QTime(12, 0)) << 1.5;
+    QTest::newRow("origin") << QDate(1899, 12, 30) << 0 << 0.0;
+    QTest::newRow("noon of the next day") << QDate(1899, 12, 31) << 43'200'000 << 1.5;
     QTest::newRow("a millisecond before midnight")
-            << QDateTime(QDate(2026, 12, 19), QTime(23, 59, 59, 999)) << 46'376.0 - 1 / 86'400'000.0;
-    QTest::newRow("an afternoon")
-            << QDateTime(QDate(2026, 12, 20), QTime(14, 3, 7, 250)) << 46'376.0 + 50'587'250 / 86'400'000.0;
+            << QDate(2026, 12, 19) << 86'399'999 << 46'376.0 - 1 / 86'400'000.0;
+    QTest::newRow("an afternoon") << QDate(2026, 12, 20) << 50'587'250 << 46'376.0 + 50'587'250 / 86'400'000.0;
+    QTest::newRow("before the origin") << QDate(1899, 12, 29) << 0 << -1.0;
 }
 
 void tst_Clock::toDays()
 {
-    QFETCH(QDateTime, dateTime);
+    QFETCH(QDate, date);
+    QFETCH(int, milliseconds);
     QFETCH(double, expected);
 
     // Exact to well under a millisecond.
-    QVERIFY2(std::abs(LocalClock::toDays(dateTime) - expected) < 1e-3 / 86'400'000.0,
-             qPrintable(QString::number(LocalClock::toDays(dateTime), 'f', 12)));
+    const double days = LocalClock::toDays(date, milliseconds);
+    QVERIFY2(std::abs(days - expected) < 1e-3 / 86'400'000.0, qPrintable(QString::number(days, 'f', 12)));
 }
 
-// The reading is the local time, not UTC: under a zone 5 h 45 min east of
-// Greenwich it runs that far ahead of the UTC date and time.
+// The reading is the local time, not UTC, and follows the zone: under zones
+// 5 h 45 min east and 3 h 30 min west of Greenwich it runs that far ahead of
+// or behind the UTC date and time.
+void tst_Clock::readsLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<double>("hoursAhead");
+
+    QTest::newRow("UTC") << QByteArray("UTC0") << 0.0;
+    QTest::newRow("5:45 east") << QByteArray("XYZ-05:45") << 5.75;
+    QTest::newRow("3:30 west") << QByteArray("XYZ+03:30") << -3.5;
+}
+
 void tst_Clock::readsLocalTime()
 {
-    qputenv("TZ", "XYZ-05:45");
+    QFETCH(QByteArray, zone);
+    QFETCH(double, hoursAhead);
 
+    qputenv("TZ", zone);
+    // A change of zone is noticed within a second.
+    const LocalClock clock;
     const QDateTime utc = QDateTime::currentDateTimeUtc();
-    const double reading = LocalClock().now();
-    const QDateTime utcAsLocal(utc.date(), utc.time());
-    const double hoursAhead = (reading - LocalClock::toDays(utcAsLocal)) * 24;
-    QVERIFY2(std::abs(hoursAhead - 5.75) < 1.0 / 3600, qPrintable(QString::number(hoursAhead)));
+    const double reading = clock.now();
+    const double ahead = (reading - LocalClock::toDays(utc.date(), utc.time().msecsSinceStartOfDay())) * 24;
+    QVERIFY2(std::abs(ahead - hoursAhead) < 1.0 / 3600, qPrintable(QString::number(ahead)));
 }
 
 void tst_Clock::cleanupTestCase()

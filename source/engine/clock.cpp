@@ -3,18 +3,50 @@
 
 #include "clock.h"
 
+#ifdef Q_OS_WIN
+#  include <qt_windows.h>
+#else
+#  include <time.h>
+#endif
+
 namespace {
 constexpr qint64 julianDayOfOrigin = 2415019; // 1899-12-30
 constexpr double millisecondsPerDay = 86'400'000.0;
 }
 
-double LocalClock::now() const
+double LocalClock::toDays(QDate date, int millisecondsSinceMidnight)
 {
-    return toDays(QDateTime::currentDateTime());
+    const auto days = static_cast<double>(date.toJulianDay() - julianDayOfOrigin);
+    return days + millisecondsSinceMidnight / millisecondsPerDay;
 }
 
-double LocalClock::toDays(const QDateTime &localDateTime)
+#ifdef Q_OS_WIN
+
+double LocalClock::now() const
 {
-    const auto days = static_cast<double>(localDateTime.date().toJulianDay() - julianDayOfOrigin);
-    return days + localDateTime.time().msecsSinceStartOfDay() / millisecondsPerDay;
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    const int milliseconds = ((local.wHour * 60 + local.wMinute) * 60 + local.wSecond) * 1000 + local.wMilliseconds;
+    return toDays(QDate(local.wYear, local.wMonth, local.wDay), milliseconds);
 }
+
+#else
+
+double LocalClock::now() const
+{
+    timespec utc{};
+    clock_gettime(CLOCK_REALTIME, &utc);
+    // localtime_r() keeps the time zone it first loaded; look again once a
+    // second, so a change of zone is followed too.
+    if (utc.tv_sec != m_zoneCheckedAt) {
+        tzset();
+        m_zoneCheckedAt = utc.tv_sec;
+    }
+    tm local{};
+    localtime_r(&utc.tv_sec, &local);
+    const int milliseconds = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000
+            + static_cast<int>(utc.tv_nsec / 1'000'000);
+    return toDays(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), milliseconds);
+}
+
+#endif

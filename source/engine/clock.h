@@ -3,7 +3,9 @@
 
 #pragma once
 
-#include <QtCore/QDateTime>
+#include <QtCore/QDate>
+
+#include <ctime>
 
 // A source of wall-clock readings. Readings are local date-times counted in
 // days, the fraction being the time of day, so one millisecond is
@@ -22,12 +24,22 @@ protected:
 };
 
 // The computer's local clock, at millisecond resolution. It follows every
-// change of the local time: the user setting the clock, and daylight saving.
+// change of the local time: the clock being set, daylight saving, and (within
+// a second) a change of time zone.
+//
+// It is read a thousand times a second, so it goes to the operating system
+// directly: QDateTime::currentDateTime() re-reads the time zone on every call,
+// which costs microseconds.
 class LocalClock final : public Clock
 {
 public:
     double now() const override;
 
-    // Days since 1899-12-30 00:00 for a local date and time.
-    static double toDays(const QDateTime &localDateTime);
+    // Days since 1899-12-30 00:00 for a local date and time of day.
+    static double toDays(QDate date, int millisecondsSinceMidnight);
+
+private:
+#ifndef Q_OS_WIN
+    mutable std::time_t m_zoneCheckedAt = 0;
+#endif
 };
