@@ -32,9 +32,8 @@ TForm1::TForm1(const Clock &clock, QStringView separator, QWidget *parent)
     // The stopwatch needs ticks while stopped too: they keep Current moving
     // with the clock, so that a resumed count continues where it stopped.
     Timer1.setObjectName(QStringLiteral("Timer1"));
-    Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setInterval(1);
-    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(&Timer1, &PeriodicTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1.start();
 }
 

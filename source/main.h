@@ -4,10 +4,9 @@
 #pragma once
 
 #include "elapsedtext.h"
+#include "periodictimer.h"
 #include "stopwatch.h"
 #include "tlcdnumber.h"
-
-#include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -40,7 +39,7 @@ private:
     void announceIfSwitched(bool wasRunning);
 
     std::unique_ptr<Ui::TForm1> ui;
-    QTimer Timer1{this};
+    PeriodicTimer Timer1{this};
     Stopwatch m_stopwatch;
     ElapsedText m_elapsedText;
 };

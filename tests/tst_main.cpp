@@ -92,11 +92,10 @@ void tst_Main::windowAsDesigned()
     QCOMPARE(window.form.size(), QSize(237, 67));
     QVERIFY(window.form.minimumSize() != window.form.maximumSize());
 
-    const auto *timer = window.form.findChild<QTimer *>(QStringLiteral("Timer1"));
+    const auto *timer = window.form.findChild<PeriodicTimer *>(QStringLiteral("Timer1"));
     QVERIFY(timer);
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 1);
-    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
 }
 
 void tst_Main::componentsAsDesigned_data()
