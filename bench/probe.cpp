@@ -1,0 +1,205 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+// Hosts the stopwatch window, or one of two yardsticks, and measures what it
+// costs while it runs: ticks and repaints per second, CPU time, wake-ups,
+// resident memory and the time to the first painted frame.
+//
+//   kavrelotin-probe MODE PHASE SECONDS EXEC_NS
+//     MODE     window      the stopwatch window itself
+//              idle-timer  a bare window with a 1 ms QTimer that does nothing
+//              plain       a QLCDNumber given the time text and repainted on
+//                          every tick of a 1 ms QTimer
+//     PHASE    counting | stopped
+//     EXEC_NS  CLOCK_MONOTONIC, in ns, just before the process was started
+//
+// It prints "measuring" when the measured stretch begins, then one JSON line.
+
+#include "application.h"
+#include "clock.h"
+#include "main.h"
+#include "periodictimer.h"
+#include "timeseparator.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTime>
+#include <QtCore/QTimer>
+#include <QtGui/QScreen>
+#include <QtWidgets/QLCDNumber>
+#include <QtWidgets/QPushButton>
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace {
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+struct Usage
+{
+    double cpuMs = 0;
+    long contextSwitches = 0;
+
+    static Usage now()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+        return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
+    }
+};
+
+long residentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Counts the events of one type that reach an object.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject *watched, QEvent::Type type) : m_type(type) { watched->installEventFilter(this); }
+    qint64 count = 0;
+    qint64 firstAtNs = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type) {
+            if (count++ == 0)
+                firstAtNs = monotonicNs();
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 5) {
+        std::fprintf(stderr, "usage: kavrelotin-probe window|idle-timer|plain counting|stopped SECONDS EXEC_NS\n");
+        return 2;
+    }
+    const QString mode = args[1];
+    const bool counting = args[2] == u"counting";
+    const double seconds = args[3].toDouble();
+    const qint64 execNs = args[4].toLongLong();
+
+    // The hosted window, the widget whose repaints count, and the tick source.
+    const LocalClock clock;
+    std::unique_ptr<QWidget> window;
+    QWidget *display = nullptr;
+    QObject *ticker = nullptr;
+    std::function<void()> startCounting = [] {};
+    bool keepsPhase = false;
+
+    if (mode == u"window") {
+        auto form = std::make_unique<TForm1>(clock, TimeSeparator::system());
+        display = form->findChild<QWidget *>(QStringLiteral("LCDNumber1"));
+        auto *timer = form->findChild<PeriodicTimer *>(QStringLiteral("Timer1"));
+        keepsPhase = timer->keepsPhase();
+        ticker = timer;
+        QPushButton *start = form->findChild<QPushButton *>(QStringLiteral("Button1"));
+        startCounting = [start] { start->click(); };
+        window = std::move(form);
+    } else {
+        window = std::make_unique<QWidget>();
+        window->resize(237, 67);
+        auto *timer = new QTimer(window.get());
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(1);
+        ticker = timer;
+        if (mode == u"plain") {
+            auto *lcd = new QLCDNumber(9, window.get());
+            lcd->setGeometry(0, 0, 237, 35);
+            lcd->setSmallDecimalPoint(true);
+            display = lcd;
+            auto running = std::make_shared<bool>(false);
+            QObject::connect(timer, &QTimer::timeout, lcd, [lcd, running] {
+                if (*running)
+                    lcd->display(QTime::currentTime().toString(QStringLiteral("mm:ss.zzz")));
+            });
+            startCounting = [running] { *running = true; };
+        } else {
+            display = window.get();
+        }
+        timer->start();
+    }
+
+    // Count ticks through the signal every tick goes through.
+    qint64 ticks = 0;
+    QObject tickCounter;
+    if (auto *periodic = qobject_cast<PeriodicTimer *>(ticker))
+        QObject::connect(periodic, &PeriodicTimer::timeout, &tickCounter, [&ticks] { ++ticks; });
+    else
+        QObject::connect(static_cast<QTimer *>(ticker), &QTimer::timeout, &tickCounter, [&ticks] { ++ticks; });
+
+    EventCounter paints(display, QEvent::Paint);
+    window->show();
+
+    qint64 ticksAtStart = 0;
+    qint64 paintsAtStart = 0;
+    Usage usageAtStart;
+    QElapsedTimer stretch;
+    QJsonObject result;
+
+    // Settle first, then measure.
+    const int settleMs = 700;
+    QTimer::singleShot(settleMs, [&] {
+        if (counting)
+            startCounting();
+        QTimer::singleShot(300, [&] {
+            ticksAtStart = ticks;
+            paintsAtStart = paints.count;
+            usageAtStart = Usage::now();
+            stretch.start();
+            std::printf("measuring\n");
+            std::fflush(stdout);
+            QTimer::singleShot(int(seconds * 1000), [&] {
+                const double elapsed = stretch.nsecsElapsed() / 1e9;
+                const Usage usage = Usage::now();
+                result = {
+                    {"mode", mode},
+                    {"phase", counting ? "counting" : "stopped"},
+                    {"seconds", elapsed},
+                    {"ticks_per_s", (ticks - ticksAtStart) / elapsed},
+                    {"paints_per_s", (paints.count - paintsAtStart) / elapsed},
+                    {"cpu_ms_per_s", (usage.cpuMs - usageAtStart.cpuMs) / elapsed},
+                    {"wakeups_per_s", (usage.contextSwitches - usageAtStart.contextSwitches) / elapsed},
+                    {"rss_kib", double(residentKiB())},
+                    {"first_paint_ms", (paints.firstAtNs - execNs) / 1e6},
+                    {"refresh_hz", window->screen()->refreshRate()},
+                    {"keeps_phase", keepsPhase},
+                };
+                QCoreApplication::quit();
+            });
+        });
+    });
+
+    const int exitCode = app.exec();
+    std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+    return exitCode;
+}

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
+"""Measures the stopwatch against its yardsticks on a virtual X server and
+prints a table and one JSON line.
+
+Usage: dbus-run-session -- python3 bench/run.py --build BUILD_DIR [--seconds S] [--runs N]
+"""
+
+import argparse
+import json
+import os
+import random
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from realwindow import Stopwatch, XServer, milliseconds  # noqa: E402
+
+
+def cpu_ns(pid):
+    """CPU time a process has used, in ns (from the scheduler's own count)."""
+    with open(f"/proc/{pid}/schedstat") as schedstat:
+        return int(schedstat.read().split()[0])
+
+
+def probe(build, server, mode, phase, seconds):
+    """Runs the probe once; returns its figures plus the X server's CPU."""
+    program = os.path.join(build, "bench", "kavrelotin-probe")
+    exec_ns = time.monotonic_ns()
+    process = subprocess.Popen([program, mode, phase, str(seconds), str(exec_ns)],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               env=dict(os.environ, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8"))
+    line = process.stdout.readline()
+    assert line.strip() == "measuring", line
+    x_start, wall_start = cpu_ns(server.xvfb.pid), time.monotonic()
+    result = json.loads(process.stdout.readline())
+    x_end, wall_end = cpu_ns(server.xvfb.pid), time.monotonic()
+    process.wait(timeout=30)
+    result["x_cpu_ms_per_s"] = (x_end - x_start) / 1e6 / (wall_end - wall_start)
+    result["total_cpu_ms_per_s"] = result["cpu_ms_per_s"] + result["x_cpu_ms_per_s"]
+    return result
+
+
+def tick_path(build):
+    """The micro-benchmarks: ns and heap allocations per tick."""
+    program = os.path.join(build, "bench", "kavrelotin-tick-path")
+    output = subprocess.run([program, "--benchmark_format=json", "--benchmark_min_time=0.5"],
+                            capture_output=True, text=True, check=True).stdout
+    return {b["name"]: {"ns": b["real_time"], "allocs_per_tick": b["allocs_per_tick"]}
+            for b in json.loads(output)["benchmarks"]}
+
+
+def accuracy(build, server, runs):
+    """Start and Stop through real X events on the real program: how far the
+    frozen display is from the interval measured around the events."""
+    app = Stopwatch(server, os.path.join(build, "source", "kavrelotin"), env={"LC_ALL": "C.UTF-8"})
+    deviations = []
+    try:
+        generator = random.Random(1)
+        for _ in range(runs):
+            start = app.click(app.start)
+            time.sleep(generator.uniform(0.05, 0.4))
+            stop = app.click(app.stop)
+            shown = milliseconds(app.settled_text(0.03))
+            middle = ((stop[0] + stop[1]) - (start[0] + start[1])) / 2 * 1000
+            deviations.append(shown - middle)
+            # The count is zeroed by the first tick after Reset; a Start
+            # handled before that tick would resume the frozen count.
+            app.click(app.reset)
+            time.sleep(0.02)
+    finally:
+        app.close()
+    magnitudes = [abs(d) for d in deviations]
+    return {"runs": runs, "median_abs_ms": statistics.median(magnitudes), "worst_abs_ms": max(magnitudes),
+            "mean_ms": statistics.mean(deviations)}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--seconds", type=float, default=5)
+    parser.add_argument("--runs", type=int, default=40)
+    args = parser.parse_args()
+
+    server = XServer()
+    try:
+        figures = {
+            "idle_timer": probe(args.build, server, "idle-timer", "stopped", args.seconds),
+            "plain_counting": probe(args.build, server, "plain", "counting", args.seconds),
+            "window_stopped": probe(args.build, server, "window", "stopped", args.seconds),
+            "window_counting": probe(args.build, server, "window", "counting", args.seconds),
+        }
+        figures["tick_path"] = tick_path(args.build)
+        figures["accuracy"] = accuracy(args.build, server, args.runs)
+    finally:
+        server.close()
+
+    idle, plain = figures["idle_timer"], figures["plain_counting"]
+    stopped, counting = figures["window_stopped"], figures["window_counting"]
+    ticks = figures["tick_path"]
+    figures["ratios"] = {
+        "counting_cpu_vs_plain": counting["total_cpu_ms_per_s"] / plain["total_cpu_ms_per_s"],
+        "stopped_cpu_vs_idle_timer": stopped["total_cpu_ms_per_s"] / idle["total_cpu_ms_per_s"],
+        "window_tick_vs_plain_tick": ticks["WindowTick/counting"]["ns"] / ticks["PlainTick"]["ns"],
+    }
+
+    def row(name, figure):
+        return (f"| {name:<28} | {figure['ticks_per_s']:7.0f} | {figure['paints_per_s']:6.0f} "
+                f"| {figure['cpu_ms_per_s'] / 10:6.2f} % | {figure['x_cpu_ms_per_s'] / 10:6.2f} % "
+                f"| {figure['wakeups_per_s']:7.0f} | {figure['rss_kib'] / 1024:5.1f} MiB "
+                f"| {figure['first_paint_ms']:6.1f} ms |")
+
+    print(f"Screen refresh rate: {counting['refresh_hz']:.0f} Hz; timer keeps its phase: {counting['keeps_phase']}")
+    print("| run                          | ticks/s | paints/s | app CPU | X CPU  | wake-ups/s | resident | first frame |")
+    print("|---|---|---|---|---|---|---|---|")
+    print(row("bare window, idle 1 ms QTimer", idle))
+    print(row("plain repaint every tick", plain))
+    print(row("stopwatch, stopped", stopped))
+    print(row("stopwatch, counting", counting))
+    print()
+    print("| tick path | ns per tick | heap allocations per tick |")
+    print("|---|---|---|")
+    for name, figure in ticks.items():
+        print(f"| {name} | {figure['ns']:.0f} | {figure['allocs_per_tick']:.6f} |")
+    print()
+    a = figures["accuracy"]
+    print(f"Accuracy over {a['runs']} real Start/Stop pairs: frozen display vs measured interval, "
+          f"median |difference| {a['median_abs_ms']:.2f} ms, worst {a['worst_abs_ms']:.2f} ms, "
+          f"mean {a['mean_ms']:+.2f} ms")
+    r = figures["ratios"]
+    print(f"Counting CPU (app + X) vs plain repaint: {r['counting_cpu_vs_plain']:.3f}; "
+          f"stopped CPU vs idle-timer floor: {r['stopped_cpu_vs_idle_timer']:.3f}; "
+          f"tick path vs plain tick: {r['window_tick_vs_plain_tick']:.3f}")
+    print(json.dumps(figures, sort_keys=True))
+
+
+if __name__ == "__main__":
+    main()
