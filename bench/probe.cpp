@@ -8,6 +8,7 @@
 //   kavrelotin-probe MODE PHASE SECONDS EXEC_NS
 //     MODE     window      the stopwatch window itself
 //              idle-timer  a bare window with a 1 ms QTimer that does nothing
+//              idle-periodic  the same with the window's own PeriodicTimer
 //              plain       a QLCDNumber given the time text and repainted on
 //                          every tick of a 1 ms QTimer
 //     PHASE    counting | stopped
@@ -100,7 +101,7 @@ int main(int argc, char *argv[])
     Application app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 5) {
-        std::fprintf(stderr, "usage: kavrelotin-probe window|idle-timer|plain counting|stopped SECONDS EXEC_NS\n");
+        std::fprintf(stderr, "usage: kavrelotin-probe window|idle-timer|idle-periodic|plain counting|stopped SECONDS EXEC_NS\n");
         return 2;
     }
     const QString mode = args[1];
@@ -125,6 +126,15 @@ int main(int argc, char *argv[])
         QPushButton *start = form->findChild<QPushButton *>(QStringLiteral("Button1"));
         startCounting = [start] { start->click(); };
         window = std::move(form);
+    } else if (mode == u"idle-periodic") {
+        window = std::make_unique<QWidget>();
+        window->resize(237, 67);
+        auto *timer = new PeriodicTimer(window.get());
+        timer->setInterval(1);
+        timer->start();
+        keepsPhase = timer->keepsPhase();
+        ticker = timer;
+        display = window.get();
     } else {
         window = std::make_unique<QWidget>();
         window->resize(237, 67);

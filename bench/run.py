@@ -44,6 +44,16 @@ def probe(build, server, mode, phase, seconds):
     return result
 
 
+def repeated_probe(build, server, mode, phase, seconds, repeat):
+    """The run with the median total CPU of several: single runs on a shared
+    machine vary by ten per cent and more."""
+    runs = sorted((probe(build, server, mode, phase, seconds) for _ in range(repeat)),
+                  key=lambda run: run["total_cpu_ms_per_s"])
+    median = runs[len(runs) // 2]
+    median["repeats"] = repeat
+    return median
+
+
 def tick_path(build):
     """The micro-benchmarks: ns and heap allocations per tick."""
     program = os.path.join(build, "bench", "kavrelotin-tick-path")
@@ -83,16 +93,20 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--seconds", type=float, default=5)
     parser.add_argument("--runs", type=int, default=40)
+    parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
 
     server = XServer()
     try:
-        figures = {
-            "idle_timer": probe(args.build, server, "idle-timer", "stopped", args.seconds),
-            "plain_counting": probe(args.build, server, "plain", "counting", args.seconds),
-            "window_stopped": probe(args.build, server, "window", "stopped", args.seconds),
-            "window_counting": probe(args.build, server, "window", "counting", args.seconds),
+        runs = {
+            "idle_timer": ("idle-timer", "stopped"),
+            "idle_periodic": ("idle-periodic", "stopped"),
+            "plain_counting": ("plain", "counting"),
+            "window_stopped": ("window", "stopped"),
+            "window_counting": ("window", "counting"),
         }
+        figures = {name: repeated_probe(args.build, server, mode, phase, args.seconds, args.repeat)
+                   for name, (mode, phase) in runs.items()}
         figures["tick_path"] = tick_path(args.build)
         figures["accuracy"] = accuracy(args.build, server, args.runs)
     finally:
@@ -113,10 +127,12 @@ def main():
                 f"| {figure['wakeups_per_s']:7.0f} | {figure['rss_kib'] / 1024:5.1f} MiB "
                 f"| {figure['first_paint_ms']:6.1f} ms |")
 
+    print(f"Each row: the median of {args.repeat} runs of {args.seconds:g} s.")
     print(f"Screen refresh rate: {counting['refresh_hz']:.0f} Hz; timer keeps its phase: {counting['keeps_phase']}")
     print("| run                          | ticks/s | paints/s | app CPU | X CPU  | wake-ups/s | resident | first frame |")
     print("|---|---|---|---|---|---|---|---|")
     print(row("bare window, idle 1 ms QTimer", idle))
+    print(row("same, idle PeriodicTimer", figures["idle_periodic"]))
     print(row("plain repaint every tick", plain))
     print(row("stopwatch, stopped", stopped))
     print(row("stopwatch, counting", counting))
