@@ -14,6 +14,8 @@ Application::Application(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("Kavrelotin"));
     setApplicationVersion(QString::fromLatin1(kavrelotinVersion));
+    // Lets the desktop match the window to its menu entry and icon.
+    setDesktopFileName(QStringLiteral("org.kavrelotin.Kavrelotin"));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

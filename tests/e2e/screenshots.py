@@ -75,6 +75,18 @@ def main():
     finally:
         server.close()
 
+    # The same window at twice the pixel density.
+    server = XServer(width=2560, height=1600)
+    try:
+        app = Stopwatch(server, os.path.abspath(args.program), env={"LC_ALL": "C.UTF-8", "QT_SCALE_FACTOR": "2"})
+        try:
+            time.sleep(0.3)
+            app.window_picture().save(os.path.join(args.out, "window-hidpi.png"))
+        finally:
+            app.close()
+    finally:
+        server.close()
+
 
 if __name__ == "__main__":
     main()

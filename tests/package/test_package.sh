@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a temporary root and checks
+# what it installs: the files, the package's dependencies, the desktop entry
+# and the AppStream metadata (with their validators), the icons, and that the
+# installed program starts.
+# Usage: test_package.sh BUILD_DIR
+set -euo pipefail
+build=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null)
+deb=$(ls "$work"/out/kavrelotin_*.deb)
+echo "package: $(basename "$deb")"
+dpkg-deb -I "$deb" control | sed 's/^/  /'
+
+field() { dpkg-deb -f "$deb" "$1"; }
+check "package name" test "$(field Package)" = kavrelotin
+check "version 1.0.0.0" test "$(field Version)" = 1.0.0.0
+for dependency in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
+    check "depends on $dependency" grep -qw "$dependency" <<<"$(field Depends)"
+done
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+id=org.kavrelotin.Kavrelotin
+expected=(
+    usr/bin/kavrelotin
+    usr/share/applications/$id.desktop
+    usr/share/metainfo/$id.metainfo.xml
+    usr/share/icons/hicolor/scalable/apps/$id.svg
+)
+for size in 16 32 48 64 128 256; do
+    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+installed=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
+check "exactly the expected files" test "$installed" = "$(printf '%s\n' "${expected[@]}" | sort)"
+echo "$installed" | sed 's/^/  /'
+
+check "program is an executable ELF file" bash -c "file -b '$root/usr/bin/kavrelotin' | grep -q '^ELF .* executable'"
+check "desktop entry validates" desktop-file-validate "$root/usr/share/applications/$id.desktop"
+check "desktop entry runs kavrelotin with its icon" bash -c \
+    "grep -qx 'Exec=kavrelotin' '$root/usr/share/applications/$id.desktop' && grep -qx 'Icon=$id' '$root/usr/share/applications/$id.desktop'"
+check "metainfo validates" appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
+check "metainfo names release 1.0.0.0" grep -q 'release version="1.0.0.0"' "$root/usr/share/metainfo/$id.metainfo.xml"
+for size in 16 32 48 64 128 256; do
+    check "icon ${size}x${size}" bash -c \
+        "file -b '$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png' | grep -q 'PNG image data, $size x $size'"
+done
+
+# The installed program starts and keeps running until it is closed.
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/kavrelotin" >/dev/null 2>&1 &
+program=$!
+sleep 1
+check "installed program starts" kill -0 "$program"
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+
+echo "$failures failed"
+test "$failures" -eq 0
