@@ -12,6 +12,9 @@
 #include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
 
+#include <QtCore/QRandomGenerator>
+
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -39,6 +42,68 @@ public:
     QPushButton *const stop = form.findChild<QPushButton *>(QStringLiteral("Button2"));
     QPushButton *const reset = form.findChild<QPushButton *>(QStringLiteral("Button3"));
     QScrollArea *const scrollArea = form.findChild<QScrollArea *>();
+};
+
+// What the display should show, worked out from the true elapsed time alone:
+// the sum of the counting spells as the ticks saw them, and the Reset rule
+// (the first tick after a Reset zeroes the count a later start resumes).
+class Oracle
+{
+public:
+    void tick(qint64 clock)
+    {
+        if (m_running)
+            m_elapsed += clock - m_lastTick;
+        else if (m_cleared)
+            m_zeroed = true;
+        m_lastTick = clock;
+        if (m_running)
+            m_shown = text(m_elapsed);
+    }
+    void start()
+    {
+        if (m_running)
+            return;
+        if (m_cleared && m_zeroed)
+            m_elapsed = 0;
+        m_running = true;
+        m_cleared = m_zeroed = false;
+    }
+    void stop()
+    {
+        if (m_running)
+            m_running = false;
+        else
+            start();
+    }
+    void reset()
+    {
+        if (m_running)
+            return;
+        if (!m_cleared)
+            m_zeroed = false;
+        m_cleared = true;
+        m_shown = QStringLiteral("00:00.000");
+    }
+    QString shown() const { return m_shown; }
+
+    // Minutes, seconds and milliseconds of the magnitude, hours dropped.
+    static QString text(qint64 milliseconds)
+    {
+        const qint64 t = std::llabs(milliseconds) % 3'600'000;
+        return QStringLiteral("%1:%2.%3")
+                .arg(t / 60'000, 2, 10, QLatin1Char('0'))
+                .arg(t % 60'000 / 1000, 2, 10, QLatin1Char('0'))
+                .arg(t % 1000, 3, 10, QLatin1Char('0'));
+    }
+
+private:
+    bool m_running = false;
+    bool m_cleared = false;
+    bool m_zeroed = false;
+    qint64 m_elapsed = 0;
+    qint64 m_lastTick = 0; // the stopwatch starts as if stopped at the clock's origin
+    QString m_shown = QStringLiteral("00:00.000");
 };
 
 QRect geometryInForm(const QWidget *widget, const QWidget *form)
@@ -73,6 +138,7 @@ private slots:
     void middleReleaseChangesNothing();
     void restylingLeavesTheCountAlone();
     void buttonsDescribeThemselves();
+    void randomUseMatchesTheOracle();
 };
 
 // A handler name in the form that does not match the window's would only
@@ -411,6 +477,68 @@ void tst_Main::buttonsDescribeThemselves()
         QVERIFY(!accessible->text(QAccessible::Description).isEmpty());
     }
     QCOMPARE(QAccessible::queryAccessibleInterface(window.display)->text(QAccessible::Description), u"Elapsed time");
+}
+
+// Long random sequences of clicks, restyling and ticks at irregular
+// intervals, with the clock now and then set back or forward, checked against
+// the oracle at every step. KAVRELOTIN_RANDOM_SEED and KAVRELOTIN_RANDOM_STEPS
+// choose another sequence or a longer one.
+void tst_Main::randomUseMatchesTheOracle()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("KAVRELOTIN_RANDOM_SEED")
+            ? quint32(qEnvironmentVariableIntValue("KAVRELOTIN_RANDOM_SEED"))
+            : 20261220u;
+    const int steps = qEnvironmentVariableIsSet("KAVRELOTIN_RANDOM_STEPS")
+            ? qEnvironmentVariableIntValue("KAVRELOTIN_RANDOM_STEPS")
+            : 20'000;
+    QRandomGenerator random(seed);
+
+    Window window;
+    Oracle oracle;
+    int leftReleases = 0;
+    int rightReleases = 0;
+    for (int step = 0; step < steps; ++step) {
+        const int choice = random.bounded(100);
+        QString action;
+        if (choice < 60) {
+            const qint64 pause = random.bounded(51);
+            action = QStringLiteral("tick after %1 ms").arg(pause);
+            window.tickAfter(pause);
+            oracle.tick(window.clock.milliseconds());
+        } else if (choice < 67) {
+            action = QStringLiteral("Start");
+            window.click(window.start);
+            oracle.start();
+        } else if (choice < 74) {
+            action = QStringLiteral("Stop");
+            window.click(window.stop);
+            oracle.stop();
+        } else if (choice < 80) {
+            action = QStringLiteral("Reset");
+            window.click(window.reset);
+            oracle.reset();
+        } else if (choice < 89) {
+            action = QStringLiteral("left release");
+            QTest::mouseClick(window.display, Qt::LeftButton);
+            ++leftReleases;
+        } else if (choice < 98) {
+            action = QStringLiteral("right release");
+            QTest::mouseClick(window.display, Qt::RightButton);
+            ++rightReleases;
+        } else {
+            const qint64 jump = qint64(random.bounded(2 * 7'200'000)) - 7'200'000;
+            action = QStringLiteral("clock set by %1 ms").arg(jump);
+            window.clock.advance(jump);
+        }
+
+        const QString where = QStringLiteral("seed %1, step %2 (%3)").arg(seed).arg(step).arg(action);
+        QVERIFY2(window.shown() == oracle.shown(),
+                 qPrintable(QStringLiteral("%1: shows %2, expected %3").arg(where, window.shown(), oracle.shown())));
+        QVERIFY2(window.display->BorderStyle() == TLCDNumber::TBorderStyle((8 + leftReleases) % 9), qPrintable(where));
+        QVERIFY2(window.display->SegmentStyle() == TLCDNumber::TLCDSegmentStyle((1 + rightReleases) % 3),
+                 qPrintable(where));
+    }
+    qInfo("%d random steps from seed %u", steps, seed);
 }
 
 QTEST_MAIN(tst_Main)

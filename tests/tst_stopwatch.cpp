@@ -49,8 +49,12 @@ private slots:
     void resetWhileCountingChangesNothing();
     void resetZeroesAtTheNextTick_data();
     void resetZeroesAtTheNextTick();
+    void switchesWithoutATickBetween_data();
+    void switchesWithoutATickBetween();
     void clockChangesMoveTheCount_data();
     void clockChangesMoveTheCount();
+    void longRunsKeepEveryMillisecond_data();
+    void longRunsKeepEveryMillisecond();
 };
 
 void tst_Stopwatch::startsStoppedAtZero()
@@ -220,6 +224,62 @@ void tst_Stopwatch::resetZeroesAtTheNextTick()
     QCOMPARE(bench.current(), expected);
 }
 
+// Clicks that reach the stopwatch with no tick between them (two events
+// handled in one pass of the event loop) still take the value of the last
+// tick: the count neither jumps nor turns into a clock reading.
+void tst_Stopwatch::switchesWithoutATickBetween_data()
+{
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<qint64>("expected");
+
+    // Counting for 1.5 s when the clicks come, then 0.25 s to the next tick.
+    QTest::newRow("Stop, Stop") << "PP" << true << qint64(1'750);
+    QTest::newRow("Stop, Start") << "PS" << true << qint64(1'750);
+    QTest::newRow("Stop, Stop, Stop") << "PPP" << false << qint64(1'500);
+    QTest::newRow("Stop, Reset, Start") << "PRS" << true << qint64(1'750);
+    QTest::newRow("Stop, Stop, Stop, Stop") << "PPPP" << true << qint64(1'750);
+}
+
+void tst_Stopwatch::switchesWithoutATickBetween()
+{
+    QFETCH(QString, clicks);
+    QFETCH(bool, running);
+    QFETCH(qint64, expected);
+
+    Bench bench;
+    bench.stopwatch.tick();
+    bench.stopwatch.start();
+    bench.tickAfter(1'500);
+    for (const QChar click : clicks) {
+        if (click == u'P')
+            bench.stopwatch.toggle();
+        else if (click == u'S')
+            bench.stopwatch.start();
+        else
+            QVERIFY(bench.stopwatch.reset());
+    }
+    QCOMPARE(bench.stopwatch.isRunning(), running);
+    bench.tickAfter(250);
+    if (!running) {
+        bench.stopwatch.start();
+        bench.tickAfter(0);
+    }
+    QCOMPARE(bench.current(), expected);
+
+    // A count zeroed by a tick after Reset stays zero through quick clicks.
+    bench.stopwatch.toggle();
+    bench.tickAfter(10);
+    QVERIFY(bench.stopwatch.reset());
+    bench.tickAfter(10);
+    bench.stopwatch.start();
+    bench.stopwatch.toggle();
+    bench.tickAfter(500);
+    bench.stopwatch.start();
+    bench.tickAfter(7);
+    QCOMPARE(bench.current(), 7);
+}
+
 // The count follows the local clock: setting it back or forward while
 // counting moves the elapsed time by the same amount, below zero too.
 void tst_Stopwatch::clockChangesMoveTheCount_data()
@@ -244,6 +304,43 @@ void tst_Stopwatch::clockChangesMoveTheCount()
     bench.tickAfter(30'000);
     bench.tickAfter(jump);
     QCOMPARE(bench.current(), expected);
+}
+
+// Days and weeks of counting, ticked once a second (plus a stray
+// millisecond, so every position within the second comes up), stay exact to
+// the millisecond. The clock's readings are doubles counted in days: up to
+// 2^25 days after the origin (the year 93767 or so) a reading is within
+// 0.16 ms of the true instant, so a difference of two is within 0.32 ms and
+// rounds to the right millisecond; beyond that the last digit may drift.
+void tst_Stopwatch::longRunsKeepEveryMillisecond_data()
+{
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("duration");
+
+    constexpr qint64 day = FakeClock::millisecondsPerDay;
+    QTest::newRow("a day") << anAfternoon << day;
+    QTest::newRow("late one evening to the next morning") << 46'376 * day - 3'723'004 << qint64(10 * 3'600'000 + 59'999);
+    QTest::newRow("a week") << anAfternoon << 7 * day + 3'599'999;
+    QTest::newRow("two weeks from the origin") << qint64(0) << 14 * day + 1;
+    QTest::newRow("a day, just short of 2^25 days") << ((qint64(1) << 25) - 2) * day + 999 << day + 1'001;
+}
+
+void tst_Stopwatch::longRunsKeepEveryMillisecond()
+{
+    QFETCH(qint64, start);
+    QFETCH(qint64, duration);
+
+    Bench bench(start);
+    bench.stopwatch.tick();
+    bench.stopwatch.start();
+    constexpr qint64 step = 1'001;
+    for (qint64 elapsed = step; elapsed < duration; elapsed += step) {
+        bench.tickAt(start + elapsed);
+        if (bench.current() != elapsed)
+            QFAIL(qPrintable(QStringLiteral("%1 ms shown as %2 ms").arg(elapsed).arg(bench.current())));
+    }
+    bench.tickAt(start + duration);
+    QCOMPARE(bench.current(), duration);
 }
 
 QTEST_GUILESS_MAIN(tst_Stopwatch)

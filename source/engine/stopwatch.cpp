@@ -7,8 +7,9 @@
 
 void Stopwatch::tick()
 {
-    const long double reading = m_clock.now();
-    Current = Cleared ? reading : reading - Saved;
+    m_lastReading = m_clock.now();
+    m_tickedSinceSwitch = true;
+    Current = Cleared ? m_lastReading : m_lastReading - Saved;
 }
 
 void Stopwatch::start()
@@ -34,8 +35,11 @@ void Stopwatch::SetRunning(bool value)
 {
     if (value == Running)
         return;
+    if (!m_tickedSinceSwitch)
+        Current = m_lastReading - Saved;
     Running = value;
     Saved = Current;
+    m_tickedSinceSwitch = false;
     if (value)
         Cleared = false;
 }

@@ -14,6 +14,11 @@ class Clock;
 // while stopped, Saved is the frozen elapsed time and Current the instant from
 // which a resumed count would continue. A start or stop therefore takes the
 // value of the most recent tick, not the clock at the moment of the click.
+//
+// The swap needs Current to have been recomputed by a tick since the last
+// start or stop. Two clicks can reach the window in one pass of the event
+// loop, with no tick between them; Current is then worked out afresh from
+// the last tick's reading, as that tick would have computed it now.
 class Stopwatch
 {
 public:
@@ -44,4 +49,6 @@ private:
     long double Saved = 0;
     long double Current = 0;
     bool Cleared = false;
+    long double m_lastReading = 0;
+    bool m_tickedSinceSwitch = false;
 };

@@ -167,6 +167,16 @@ class CountingTest(StopwatchTestCase):
 
         self.assertEqual(app.stop.name, "Стоп")
 
+    def test_two_quick_clicks_on_stop_keep_the_count(self):
+        # Both clicks may be handled before the next tick: stop and resume.
+        app = self.app
+        start = app.click(app.start)
+        time.sleep(0.5)
+        app.server.double_click(app.centre(app.stop))
+        self.assertCounting()
+        stop = app.click(app.stop)
+        self.assertShowsInterval(start, stop)
+
     def test_keyboard(self):
         app = self.app
         wait_until(lambda: app.focused(app.start), what="focus on Start")

@@ -109,6 +109,16 @@ class XServer:
     def keycode(self, name):
         return self.x.keysym_to_keycode(XK.string_to_keysym(name))
 
+    def double_click(self, point, button=1):
+        """Two clicks sent in one go, so the window reads them in one pass."""
+        self.move(point)
+        before = time.monotonic()
+        for _ in range(2):
+            xtest.fake_input(self.x, X.ButtonPress, button)
+            xtest.fake_input(self.x, X.ButtonRelease, button)
+        self.x.sync()
+        return before, time.monotonic()
+
     def key_down(self, name):
         xtest.fake_input(self.x, X.KeyPress, self.keycode(name))
         self.x.sync()
