@@ -3,6 +3,11 @@
 
 #include "timeseparator.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QMap>
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
 #include <clocale>
@@ -10,6 +15,105 @@
 
 using OptionalString = std::optional<QString>;
 Q_DECLARE_METATYPE(OptionalString)
+
+namespace {
+
+// The time formats of the C library's locale sources (the files localedef
+// compiles), read without compiling them: LC_TIME's t_fmt and t_fmt_ampm,
+// with <Uxxxx> characters decoded to UTF-8 and "copy" followed.
+class LocaleSources
+{
+public:
+    struct TimeFormats
+    {
+        QByteArray format;
+        QByteArray ampmFormat;
+    };
+
+    explicit LocaleSources(const QString &folder) : m_folder(folder) {}
+
+    QStringList names() const { return QDir(m_folder).entryList(QDir::Files); }
+
+    TimeFormats timeFormats(const QString &name, int depth = 0)
+    {
+        if (const auto known = m_cache.constFind(name); known != m_cache.cend())
+            return *known;
+        TimeFormats formats;
+        QFile file(m_folder + u'/' + name);
+        if (depth > 8 || !file.open(QIODevice::ReadOnly))
+            return formats;
+        QString copied;
+        bool inTime = false;
+        for (const QString &line : joinedLines(QString::fromUtf8(file.readAll()))) {
+            const QString trimmed = line.trimmed();
+            if (trimmed == u"LC_TIME")
+                inTime = true;
+            else if (trimmed == u"END LC_TIME")
+                break;
+            else if (inTime && trimmed.startsWith(u"copy "))
+                copied = unquote(trimmed.mid(5));
+            else if (inTime && trimmed.startsWith(u"t_fmt "))
+                formats.format = unquote(trimmed.mid(6)).toUtf8();
+            else if (inTime && trimmed.startsWith(u"t_fmt_ampm "))
+                formats.ampmFormat = unquote(trimmed.mid(11)).toUtf8();
+        }
+        if (!copied.isEmpty()) {
+            const TimeFormats inherited = timeFormats(copied, depth + 1);
+            if (formats.format.isEmpty())
+                formats.format = inherited.format;
+            if (formats.ampmFormat.isEmpty())
+                formats.ampmFormat = inherited.ampmFormat;
+        }
+        m_cache.insert(name, formats);
+        return formats;
+    }
+
+private:
+    // Lines ending in the escape character '/' go on in the next line.
+    static QStringList joinedLines(const QString &text)
+    {
+        QStringList lines;
+        QString pending;
+        for (const QString &line : text.split(u'\n')) {
+            if (line.startsWith(u'%'))
+                continue;
+            if (line.endsWith(u'/')) {
+                pending += line.chopped(1);
+                continue;
+            }
+            lines.append(pending + line);
+            pending.clear();
+        }
+        return lines;
+    }
+
+    // The first quoted string, with <Uxxxx> decoded and "//" unescaped.
+    static QString unquote(const QString &value)
+    {
+        const qsizetype first = value.indexOf(u'"');
+        const qsizetype last = value.indexOf(u'"', first + 1);
+        if (first < 0 || last < 0)
+            return {};
+        QString text = value.mid(first + 1, last - first - 1);
+        static const QRegularExpression character(QStringLiteral("<U([0-9A-Fa-f]{4,8})>"));
+        QString decoded;
+        qsizetype at = 0;
+        for (auto match = character.globalMatch(text); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            decoded += text.mid(at, found.capturedStart() - at);
+            const char32_t codePoint = found.captured(1).toUInt(nullptr, 16);
+            decoded += QString::fromUcs4(&codePoint, 1);
+            at = found.capturedEnd();
+        }
+        decoded += text.mid(at);
+        return decoded.replace(QStringLiteral("//"), QStringLiteral("/"));
+    }
+
+    QString m_folder;
+    QHash<QString, TimeFormats> m_cache;
+};
+
+} // namespace
 
 class tst_TimeSeparator : public QObject
 {
@@ -22,6 +126,7 @@ private slots:
     void inTimeFormat();
     void followsTheLocale_data();
     void followsTheLocale();
+    void everyLocaleGivesASeparator();
     void cleanup();
 };
 
@@ -101,7 +206,9 @@ void tst_TimeSeparator::followsTheLocale_data()
     QTest::newRow("English (US)") << QByteArray("en_US.UTF-8") << ":";
     QTest::newRow("German") << QByteArray("de_DE.UTF-8") << ":";
     QTest::newRow("Finnish") << QByteArray("fi_FI.UTF-8") << ".";
-    QTest::newRow("Korean") << QByteArray("ko_KR.UTF-8") << ":";
+    QTest::newRow("Danish") << QByteArray("da_DK.UTF-8") << ":";
+    QTest::newRow("Korean: hour mark and space, too long") << QByteArray("ko_KR.UTF-8") << ":";
+    QTest::newRow("Chinese: the hour mark") << QByteArray("zh_CN.UTF-8") << u"时"_qs;
 }
 
 void tst_TimeSeparator::followsTheLocale()
@@ -112,6 +219,40 @@ void tst_TimeSeparator::followsTheLocale()
     if (!std::setlocale(LC_TIME, locale.constData()))
         QSKIP("This locale is not generated on this machine");
     QCOMPARE(TimeSeparator::system(), expected);
+}
+
+// Every time format in the C library's locale sources gives a separator of
+// at most one character, and the ones known to differ give what they should.
+void tst_TimeSeparator::everyLocaleGivesASeparator()
+{
+    const QString folder = QStringLiteral("/usr/share/i18n/locales");
+    if (!QDir(folder).exists())
+        QSKIP("No locale sources on this machine (package locales)");
+    LocaleSources sources(folder);
+
+    QMap<QString, QStringList> bySeparator;
+    int locales = 0;
+    for (const QString &name : sources.names()) {
+        const LocaleSources::TimeFormats formats = sources.timeFormats(name);
+        if (formats.format.isEmpty())
+            continue;
+        ++locales;
+        const OptionalString found = TimeSeparator::inTimeFormat(formats.format.toStdString(),
+                                                                 formats.ampmFormat.toStdString());
+        const QString separator = TimeSeparator::fromSetting(
+                found ? std::optional<QStringView>(*found) : std::nullopt);
+        QVERIFY2(separator.toUcs4().size() <= 1, qPrintable(name));
+        bySeparator[separator].append(name);
+    }
+    QVERIFY(locales > 300);
+    for (auto it = bySeparator.cbegin(); it != bySeparator.cend(); ++it)
+        qInfo("separator \"%s\": %lld locales, e.g. %s", qPrintable(it.key()), qlonglong(it->size()),
+              qPrintable(it->mid(0, 4).join(u", ")));
+
+    QVERIFY(bySeparator.value(QStringLiteral(".")).contains(u"fi_FI"));
+    QVERIFY(bySeparator.value(QStringLiteral(":")).contains(u"ko_KR"));
+    QVERIFY(bySeparator.value(QStringLiteral(":")).contains(u"en_US"));
+    QVERIFY(bySeparator.value(u"时"_qs).contains(u"zh_CN"));
 }
 
 void tst_TimeSeparator::cleanup()

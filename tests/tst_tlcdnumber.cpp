@@ -82,6 +82,7 @@ void tst_TLCDNumber::showsValueAsNumberOrText_data()
     QTest::newRow("German thousands are not a number") << "de_DE" << "1.234" << QVariant("1.234");
     QTest::newRow("running time") << "C" << "01:02.345" << QVariant("01:02.345");
     QTest::newRow("full stops") << "C" << "01.02.345" << QVariant("01.02.345");
+    QTest::newRow("a separator it cannot draw is a gap") << "C" << u"01时02.345"_qs << QVariant("01 02.345");
     QTest::newRow("zero text") << "C" << "00:00.000" << QVariant("00:00.000");
 }
 
