@@ -32,10 +32,10 @@
 #include <QtWidgets/QPushButton>
 
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -58,7 +58,7 @@ struct Usage
     {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+        const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
         return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
     }
 };
@@ -104,7 +104,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: kavrelotin-probe window|idle-timer|idle-periodic|plain counting|stopped SECONDS EXEC_NS\n");
         return 2;
     }
-    const QString mode = args[1];
+    const QString &mode = args[1];
     const bool counting = args[2] == u"counting";
     const double seconds = args[3].toDouble();
     const qint64 execNs = args[4].toLongLong();
@@ -123,7 +123,7 @@ int main(int argc, char *argv[])
         auto *timer = form->findChild<PeriodicTimer *>(QStringLiteral("Timer1"));
         keepsPhase = timer->keepsPhase();
         ticker = timer;
-        QPushButton *start = form->findChild<QPushButton *>(QStringLiteral("Button1"));
+        auto *start = form->findChild<QPushButton *>(QStringLiteral("Button1"));
         startCounting = [start] { start->click(); };
         window = std::move(form);
     } else if (mode == u"idle-periodic") {
@@ -165,7 +165,7 @@ int main(int argc, char *argv[])
     if (auto *periodic = qobject_cast<PeriodicTimer *>(ticker))
         QObject::connect(periodic, &PeriodicTimer::timeout, &tickCounter, [&ticks] { ++ticks; });
     else
-        QObject::connect(static_cast<QTimer *>(ticker), &QTimer::timeout, &tickCounter, [&ticks] { ++ticks; });
+        QObject::connect(qobject_cast<QTimer *>(ticker), &QTimer::timeout, &tickCounter, [&ticks] { ++ticks; });
 
     EventCounter paints(display, QEvent::Paint);
     window->show();
@@ -176,38 +176,48 @@ int main(int argc, char *argv[])
     QElapsedTimer stretch;
     QJsonObject result;
 
-    // Settle first, then measure.
-    const int settleMs = 700;
-    QTimer::singleShot(settleMs, [&] {
-        if (counting)
-            startCounting();
-        QTimer::singleShot(300, [&] {
+    // Settle, start counting if asked, settle again, then measure.
+    QTimer phase;
+    phase.setSingleShot(true);
+    int step = 0;
+    QObject::connect(&phase, &QTimer::timeout, [&] {
+        switch (step++) {
+        case 0:
+            if (counting)
+                startCounting();
+            phase.start(300);
+            break;
+        case 1:
             ticksAtStart = ticks;
             paintsAtStart = paints.count;
             usageAtStart = Usage::now();
             stretch.start();
             std::printf("measuring\n");
             std::fflush(stdout);
-            QTimer::singleShot(int(seconds * 1000), [&] {
-                const double elapsed = stretch.nsecsElapsed() / 1e9;
-                const Usage usage = Usage::now();
-                result = {
-                    {"mode", mode},
-                    {"phase", counting ? "counting" : "stopped"},
-                    {"seconds", elapsed},
-                    {"ticks_per_s", (ticks - ticksAtStart) / elapsed},
-                    {"paints_per_s", (paints.count - paintsAtStart) / elapsed},
-                    {"cpu_ms_per_s", (usage.cpuMs - usageAtStart.cpuMs) / elapsed},
-                    {"wakeups_per_s", (usage.contextSwitches - usageAtStart.contextSwitches) / elapsed},
-                    {"rss_kib", double(residentKiB())},
-                    {"first_paint_ms", (paints.firstAtNs - execNs) / 1e6},
-                    {"refresh_hz", window->screen()->refreshRate()},
-                    {"keeps_phase", keepsPhase},
-                };
-                QCoreApplication::quit();
-            });
-        });
+            phase.start(int(seconds * 1000));
+            break;
+        default: {
+            const double elapsed = double(stretch.nsecsElapsed()) / 1e9;
+            const Usage usage = Usage::now();
+            result = {
+                {"mode", mode},
+                {"phase", counting ? "counting" : "stopped"},
+                {"seconds", elapsed},
+                {"ticks_per_s", double(ticks - ticksAtStart) / elapsed},
+                {"paints_per_s", double(paints.count - paintsAtStart) / elapsed},
+                {"cpu_ms_per_s", (usage.cpuMs - usageAtStart.cpuMs) / elapsed},
+                {"wakeups_per_s", double(usage.contextSwitches - usageAtStart.contextSwitches) / elapsed},
+                {"rss_kib", double(residentKiB())},
+                {"first_paint_ms", double(paints.firstAtNs - execNs) / 1e6},
+                {"refresh_hz", window->screen()->refreshRate()},
+                {"keeps_phase", keepsPhase},
+            };
+            QCoreApplication::quit();
+            break;
+        }
+        }
     });
+    phase.start(700);
 
     const int exitCode = app.exec();
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());

@@ -29,10 +29,11 @@ namespace {
 std::atomic<long> heapAllocations{0};
 }
 
+// The C library's own entry points, which the replacements below forward to.
 extern "C" {
-void *__libc_malloc(std::size_t size);
-void *__libc_calloc(std::size_t count, std::size_t size);
-void *__libc_realloc(void *pointer, std::size_t size);
+void *__libc_malloc(std::size_t size);              // NOLINT(bugprone-reserved-identifier)
+void *__libc_calloc(std::size_t nmemb, std::size_t size); // NOLINT(bugprone-reserved-identifier)
+void *__libc_realloc(void *ptr, std::size_t size);  // NOLINT(bugprone-reserved-identifier)
 
 void *malloc(std::size_t size)
 {
@@ -40,16 +41,16 @@ void *malloc(std::size_t size)
     return __libc_malloc(size);
 }
 
-void *calloc(std::size_t count, std::size_t size)
+void *calloc(std::size_t nmemb, std::size_t size)
 {
     heapAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
+    return __libc_calloc(nmemb, size);
 }
 
-void *realloc(void *pointer, std::size_t size)
+void *realloc(void *ptr, std::size_t size)
 {
     heapAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(pointer, size);
+    return __libc_realloc(ptr, size);
 }
 }
 

@@ -10,6 +10,18 @@
 #  include <cstdint>
 #endif
 
+namespace {
+// Sets the kernel timer to expire every interval from now; zero disarms it.
+void armKernelTimer([[maybe_unused]] int timerFd, [[maybe_unused]] int milliseconds)
+{
+#ifdef Q_OS_LINUX
+    const timespec period{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+    const itimerspec schedule{period, period};
+    timerfd_settime(timerFd, 0, &schedule, nullptr);
+#endif
+}
+} // namespace
+
 PeriodicTimer::PeriodicTimer(QObject *parent)
     : QObject(parent)
 {
@@ -42,14 +54,14 @@ void PeriodicTimer::setInterval(int milliseconds)
     m_interval = milliseconds;
     m_fallback.setInterval(milliseconds);
     if (m_active && keepsPhase())
-        armKernelTimer(milliseconds);
+        armKernelTimer(m_timerFd, milliseconds);
 }
 
 void PeriodicTimer::start()
 {
     m_active = true;
     if (keepsPhase()) {
-        armKernelTimer(m_interval);
+        armKernelTimer(m_timerFd, m_interval);
         m_notifier.setEnabled(true);
     } else {
         m_fallback.start();
@@ -61,19 +73,10 @@ void PeriodicTimer::stop()
     m_active = false;
     if (keepsPhase()) {
         m_notifier.setEnabled(false);
-        armKernelTimer(0);
+        armKernelTimer(m_timerFd, 0);
     } else {
         m_fallback.stop();
     }
-}
-
-void PeriodicTimer::armKernelTimer([[maybe_unused]] int milliseconds)
-{
-#ifdef Q_OS_LINUX
-    const timespec period{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
-    const itimerspec schedule{period, period}; // a zero period disarms it
-    timerfd_settime(m_timerFd, 0, &schedule, nullptr);
-#endif
 }
 
 // Expiries that came while the loop was busy are taken as one: a late

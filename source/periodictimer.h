@@ -38,7 +38,6 @@ signals:
 
 private:
     void expire();
-    void armKernelTimer(int milliseconds);
 
     int m_interval = 1000;
     bool m_active = false;

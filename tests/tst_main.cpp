@@ -108,7 +108,7 @@ private:
 
 QRect geometryInForm(const QWidget *widget, const QWidget *form)
 {
-    return QRect(widget->mapTo(form, QPoint(0, 0)), widget->size());
+    return {widget->mapTo(form, QPoint(0, 0)), widget->size()};
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <clocale>
 #include <optional>
+#include <utility>
 
 using OptionalString = std::optional<QString>;
 Q_DECLARE_METATYPE(OptionalString)
@@ -30,7 +31,7 @@ public:
         QByteArray ampmFormat;
     };
 
-    explicit LocaleSources(const QString &folder) : m_folder(folder) {}
+    explicit LocaleSources(QString folder) : m_folder(std::move(folder)) {}
 
     QStringList names() const { return QDir(m_folder).entryList(QDir::Files); }
 

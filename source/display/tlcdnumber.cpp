@@ -111,10 +111,10 @@ void TLCDNumber::showValue()
     QLocale numberLocale = locale();
     numberLocale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool isNumber = false;
-    if (const int number = numberLocale.toInt(m_value, &isNumber); isNumber) {
-        display(number);
-    } else if (const double number = numberLocale.toDouble(m_value, &isNumber); isNumber) {
-        display(number);
+    if (const int integer = numberLocale.toInt(m_value, &isNumber); isNumber) {
+        display(integer);
+    } else if (const double real = numberLocale.toDouble(m_value, &isNumber); isNumber) {
+        display(real);
     } else {
         display(m_value);
     }
@@ -199,9 +199,9 @@ void TLCDNumber::mouseReleaseEvent(QMouseEvent *event)
     constexpr Qt::MouseButtons known = Qt::LeftButton | Qt::RightButton | Qt::MiddleButton;
     const Qt::MouseButtons state = (event->buttons() | event->button()) & known;
     if (event->button() & known) {
-        const TMouseButton button = state & Qt::MiddleButton ? mbMiddle
-                : state & Qt::RightButton                    ? mbRight
-                                                             : mbLeft;
+        const TMouseButton button = state.testFlag(Qt::MiddleButton) ? mbMiddle
+                : state.testFlag(Qt::RightButton)                    ? mbRight
+                                                                     : mbLeft;
         emit MouseUp(button, event->modifiers(), event->position().toPoint());
     }
     QLCDNumber::mouseReleaseEvent(event);

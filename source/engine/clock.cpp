@@ -5,8 +5,6 @@
 
 #ifdef Q_OS_WIN
 #  include <qt_windows.h>
-#else
-#  include <time.h>
 #endif
 
 namespace {

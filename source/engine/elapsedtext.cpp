@@ -43,10 +43,10 @@ QStringView ElapsedText::format(double days)
         ++out;
     out = putDigits(out, t % 60'000 / 1000, 2);
     putDigits(out + 1, t % 1000, 3);
-    return QStringView(m_text.data(), m_hasSeparator ? 9 : 8);
+    return {m_text.data(), m_hasSeparator ? 9 : 8};
 }
 
 QStringView ElapsedText::separator() const
 {
-    return QStringView(m_text.data() + 2, m_hasSeparator ? 1 : 0);
+    return {m_text.data() + 2, m_hasSeparator ? 1 : 0};
 }

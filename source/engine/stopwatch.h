@@ -45,10 +45,10 @@ private:
     void SetRunning(bool value);
 
     const Clock &m_clock;
-    bool Running = false;
     long double Saved = 0;
     long double Current = 0;
-    bool Cleared = false;
     long double m_lastReading = 0;
+    bool Running = false;
+    bool Cleared = false;
     bool m_tickedSinceSwitch = false;
 };

@@ -9,6 +9,7 @@ Usage: dbus-run-session -- python3 e2e_stopwatch.py --program PATH [--artifacts 
 
 import argparse
 import os
+import random
 import sys
 import time
 import unittest
@@ -19,6 +20,7 @@ from realwindow import Stopwatch, XServer, milliseconds, pump_events, wait_until
 
 PROGRAM = None
 ARTIFACTS = None
+SANITIZED = False
 
 # A frozen display must show the time between the Start and the Stop events.
 # Each event is bracketed by the moments before it was sent and after the X
@@ -276,13 +278,70 @@ class LookTest(StopwatchTestCase):
         self.assertEqual(len({p.tobytes() for p in pictures}), 3)
 
 
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+class EnduranceTest(StopwatchTestCase):
+    CLICKS = int(os.environ.get("KAVRELOTIN_ENDURANCE_CLICKS", "3000"))
+
+    def random_clicks(self, count, generator):
+        targets = [(self.app.start, LEFT), (self.app.stop, LEFT), (self.app.reset, LEFT),
+                   (self.app.display, LEFT), (self.app.display, RIGHT), (self.app.display, MIDDLE)]
+        points = [(self.app.centre(node), button) for node, button in targets]
+        for _ in range(count):
+            point, button = generator.choice(points)
+            self.server.click(point, button)
+
+    def test_thousands_of_clicks_leave_it_responsive_and_memory_flat(self):
+        generator = random.Random(7)
+        pid = self.app.process.pid
+        self.random_clicks(200, generator)
+        time.sleep(0.5)
+        before = resident_kib(pid)
+        started = time.monotonic()
+        self.random_clicks(self.CLICKS, generator)
+        took = time.monotonic() - started
+        time.sleep(0.5)
+        after = resident_kib(pid)
+        print(f"  {self.CLICKS} clicks in {took:.1f} s; resident memory {before} KiB before, {after} KiB after"
+              f" ({after - before:+d} KiB)", file=sys.stderr)
+
+        # Still responsive: stop it if it counts, reset, and count afresh.
+        first = self.app.text()
+        time.sleep(0.1)
+        if self.app.text() != first:
+            self.app.click(self.app.stop)
+            self.app.settled_text()
+        self.app.click(self.app.reset)
+        wait_until(lambda: self.app.text() == "00:00.000", what="zero")
+        time.sleep(0.05)
+        start = self.app.click(self.app.start)
+        time.sleep(0.3)
+        stop = self.app.click(self.app.stop)
+        self.assertShowsInterval(start, stop)
+
+        # AddressSanitizer keeps freed memory in quarantine, so there the
+        # figure says nothing about leaks.
+        if not SANITIZED:
+            self.assertLess(after - before, 2048, "resident memory grew by more than 2 MiB")
+        self.app.request_close()
+        self.assertEqual(self.app.process.wait(timeout=10), 0)
+
+
 def main():
-    global PROGRAM, ARTIFACTS
+    global PROGRAM, ARTIFACTS, SANITIZED
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--artifacts")
+    parser.add_argument("--sanitized", action="store_true", help="the program is built with AddressSanitizer")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.program)
+    SANITIZED = args.sanitized
     if args.artifacts:
         ARTIFACTS = args.artifacts
         os.makedirs(ARTIFACTS, exist_ok=True)

@@ -148,17 +148,19 @@ class XServer:
 class Stopwatch:
     """One run of the program, found on the X server and on the AT-SPI bus."""
 
-    def __init__(self, server, program, env=None):
+    def __init__(self, server, program, env=None, wrapper=(), timeout=10.0):
+        """wrapper: a command to run the program under, such as valgrind."""
         self.server = server
         environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         environment.update(env or {})
-        self.process = subprocess.Popen([program], env=environment, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen([*wrapper, program], env=environment, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
-        self.window = wait_until(self._find_window, what="the window")
+        self.window = wait_until(self._find_window, timeout=timeout, what="the window")
         # There is no window manager to give the new window the keyboard.
         self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
         server.x.sync()
-        self.application = wait_until(self._find_application, what="the window on the accessibility bus")
+        self.application = wait_until(self._find_application, timeout=timeout,
+                                      what="the window on the accessibility bus")
         self.display = self._find(lambda node: node.description == "Elapsed time")
         self.start, self.stop, self.reset = (
             self._find(lambda node, caption=caption: node.name == caption
