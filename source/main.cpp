@@ -11,10 +11,11 @@ constexpr QStringView zeroText = u"00:00.000";
 // The form stores only the window's size; it opens where it was designed.
 constexpr QPoint designedPosition(485, 290);
 
-template<typename Enum, int Count>
-Enum nextInCycle(Enum value)
+// The member after value, and after the last one the first again.
+template<typename Enum>
+Enum nextInCycle(Enum value, Enum last)
 {
-    return static_cast<Enum>((static_cast<int>(value) + 1) % Count);
+    return value == last ? Enum(0) : static_cast<Enum>(static_cast<int>(value) + 1);
 }
 } // namespace
 
@@ -79,10 +80,10 @@ void TForm1::LCDNumber1MouseUp(TLCDNumber::TMouseButton button, Qt::KeyboardModi
     TLCDNumber *const display = ui->LCDNumber1;
     switch (button) {
     case TLCDNumber::mbLeft:
-        display->setBorderStyle(nextInCycle<TLCDNumber::TBorderStyle, 9>(display->BorderStyle()));
+        display->setBorderStyle(nextInCycle(display->BorderStyle(), TLCDNumber::bsEmbossed));
         break;
     case TLCDNumber::mbRight:
-        display->setSegmentStyle(nextInCycle<TLCDNumber::TLCDSegmentStyle, 3>(display->SegmentStyle()));
+        display->setSegmentStyle(nextInCycle(display->SegmentStyle(), TLCDNumber::ssFlat));
         break;
     case TLCDNumber::mbMiddle:
         break;
