@@ -33,6 +33,17 @@ public:
         QVERIFY(QMetaObject::invokeMethod(&form, "Timer1Timer"));
     }
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // A tick, then a click on Start: a count from zero.
+    void startCounting()
+    {
+        tickAfter(1);
+        click(start);
+    }
+    [[nodiscard]] bool show()
+    {
+        form.show();
+        return QTest::qWaitForWindowExposed(&form);
+    }
     QString shown() const { return display->Value(); }
 
     FakeClock clock{anAfternoon};
@@ -183,8 +194,7 @@ void tst_Main::componentsAsDesigned()
     QFETCH(QString, caption);
 
     Window window;
-    window.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    QVERIFY(window.show());
     const auto *component = window.form.findChild<QWidget *>(name);
     QVERIFY(component);
     QCOMPARE(geometryInForm(component, &window.form), geometry);
@@ -238,8 +248,7 @@ void tst_Main::resizing()
     QFETCH(bool, verticalScrollBar);
 
     Window window;
-    window.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    QVERIFY(window.show());
     window.form.resize(size);
     QTRY_COMPARE(window.form.size(), size);
 
@@ -273,11 +282,9 @@ void tst_Main::focusStartsOnStartAndTabsThroughTheButtons()
 void tst_Main::buttonsDriveTheStopwatch()
 {
     Window window;
-    window.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    QVERIFY(window.show());
 
-    window.tickAfter(1);
-    window.click(window.start);
+    window.startCounting();
     QCOMPARE(window.shown(), u"00:00.000");
     window.tickAfter(61'234);
     QCOMPARE(window.shown(), u"01:01.234");
@@ -340,8 +347,7 @@ void tst_Main::runningTextUsesTheSeparator()
 
     Window window(separator);
     QCOMPARE(window.shown(), u"00:00.000");
-    window.tickAfter(1);
-    window.click(window.start);
+    window.startCounting();
     window.tickAfter(62'345);
     QCOMPARE(window.shown(), running);
     window.click(window.stop);
@@ -374,8 +380,7 @@ void tst_Main::leftReleasesCycleTheFrame()
     QFETCH(int, frameStyle);
 
     Window window;
-    window.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    QVERIFY(window.show());
     for (int i = 0; i < releases; ++i)
         QTest::mouseClick(window.display, Qt::LeftButton, {}, QPoint(10 + 20 * i, 10));
     QCOMPARE(window.display->BorderStyle(), style);
@@ -400,8 +405,7 @@ void tst_Main::rightReleasesCycleTheSegments()
     QFETCH(TLCDNumber::TLCDSegmentStyle, style);
 
     Window window;
-    window.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    QVERIFY(window.show());
     const int frameStyle = window.display->frameStyle();
     for (int i = 0; i < releases; ++i)
         QTest::mouseClick(window.display, Qt::RightButton, Qt::ShiftModifier, QPoint(200, 5 + 5 * i));
@@ -416,8 +420,7 @@ void tst_Main::rightReleasesCycleTheSegments()
 void tst_Main::everyFrameLooksDifferent()
 {
     Window window;
-    window.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    QVERIFY(window.show());
     const auto look = [&window] {
         const QImage image = window.display->grab().toImage();
         return QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
@@ -437,8 +440,7 @@ void tst_Main::everyFrameLooksDifferent()
 void tst_Main::middleReleaseChangesNothing()
 {
     Window window;
-    window.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+    QVERIFY(window.show());
     QTest::mouseClick(window.display, Qt::MiddleButton);
     QCOMPARE(window.display->BorderStyle(), TLCDNumber::bsEmbossed);
     QCOMPARE(window.display->SegmentStyle(), TLCDNumber::ssFilled);
@@ -447,10 +449,8 @@ void tst_Main::middleReleaseChangesNothing()
 void tst_Main::restylingLeavesTheCountAlone()
 {
     Window window;
-    window.form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window.form));
-    window.tickAfter(1);
-    window.click(window.start);
+    QVERIFY(window.show());
+    window.startCounting();
     window.tickAfter(1'500);
     QTest::mouseClick(window.display, Qt::LeftButton);
     QTest::mouseClick(window.display, Qt::RightButton);

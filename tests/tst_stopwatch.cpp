@@ -21,6 +21,12 @@ struct Bench
         stopwatch.tick();
     }
     void tickAfter(qint64 milliseconds) { tickAt(clock.milliseconds() + milliseconds); }
+    // A tick, then Start: a count from zero.
+    void startCounting()
+    {
+        stopwatch.tick();
+        stopwatch.start();
+    }
 
     // Current in milliseconds; while counting, that is the elapsed time.
     qint64 current() const
@@ -45,8 +51,8 @@ private slots:
     void startTakesTheLastTickNotTheClick();
     void stopAndResumeContinueTheCount_data();
     void stopAndResumeContinueTheCount();
-    void startWhileCountingChangesNothing();
-    void resetWhileCountingChangesNothing();
+    void startOrResetWhileCountingChangesNothing_data();
+    void startOrResetWhileCountingChangesNothing();
     void resetZeroesAtTheNextTick_data();
     void resetZeroesAtTheNextTick();
     void switchesWithoutATickBetween_data();
@@ -88,8 +94,7 @@ void tst_Stopwatch::countsFromZero()
     QFETCH(qint64, duration);
 
     Bench bench(start);
-    bench.stopwatch.tick();
-    bench.stopwatch.start();
+    bench.startCounting();
     QVERIFY(bench.stopwatch.isRunning());
     bench.tickAfter(duration);
     QCOMPARE(bench.current(), duration);
@@ -129,8 +134,7 @@ void tst_Stopwatch::stopAndResumeContinueTheCount()
     QFETCH(bool, resumeWithStop);
 
     Bench bench;
-    bench.stopwatch.tick();
-    bench.stopwatch.start();
+    bench.startCounting();
     qint64 counted = 0;
     const qint64 spells[] = {1'500, 58'499, 1};
     for (const qint64 spell : spells) {
@@ -154,28 +158,29 @@ void tst_Stopwatch::stopAndResumeContinueTheCount()
     QCOMPARE(bench.current(), 60'000);
 }
 
-void tst_Stopwatch::startWhileCountingChangesNothing()
+// Start and Reset while counting are ignored: the count goes on untouched.
+void tst_Stopwatch::startOrResetWhileCountingChangesNothing_data()
 {
-    Bench bench;
-    bench.stopwatch.tick();
-    bench.stopwatch.start();
-    bench.tickAfter(400);
-    const long double saved = bench.stopwatch.saved();
-    bench.stopwatch.start();
-    QCOMPARE(bench.stopwatch.saved(), saved);
-    bench.tickAfter(600);
-    QCOMPARE(bench.current(), 1'000);
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("Start") << false;
+    QTest::newRow("Reset") << true;
 }
 
-void tst_Stopwatch::resetWhileCountingChangesNothing()
+void tst_Stopwatch::startOrResetWhileCountingChangesNothing()
 {
+    QFETCH(bool, reset);
+
     Bench bench;
-    bench.stopwatch.tick();
-    bench.stopwatch.start();
+    bench.startCounting();
     bench.tickAfter(400);
-    QVERIFY(!bench.stopwatch.reset());
-    QVERIFY(!bench.stopwatch.isCleared());
+    const long double saved = bench.stopwatch.saved();
+    if (reset)
+        QVERIFY(!bench.stopwatch.reset());
+    else
+        bench.stopwatch.start();
+    QCOMPARE(bench.stopwatch.saved(), saved);
     QVERIFY(bench.stopwatch.isRunning());
+    QVERIFY(!bench.stopwatch.isCleared());
     bench.tickAfter(600);
     QCOMPARE(bench.current(), 1'000);
 }
@@ -201,8 +206,7 @@ void tst_Stopwatch::resetZeroesAtTheNextTick()
     QFETCH(qint64, expected);
 
     Bench bench;
-    bench.stopwatch.tick();
-    bench.stopwatch.start();
+    bench.startCounting();
     bench.tickAfter(5'000);
     bench.stopwatch.toggle();
     bench.tickAfter(30'000);
@@ -248,8 +252,7 @@ void tst_Stopwatch::switchesWithoutATickBetween()
     QFETCH(qint64, expected);
 
     Bench bench;
-    bench.stopwatch.tick();
-    bench.stopwatch.start();
+    bench.startCounting();
     bench.tickAfter(1'500);
     for (const QChar click : clicks) {
         if (click == u'P')
@@ -299,8 +302,7 @@ void tst_Stopwatch::clockChangesMoveTheCount()
     QFETCH(qint64, expected);
 
     Bench bench;
-    bench.stopwatch.tick();
-    bench.stopwatch.start();
+    bench.startCounting();
     bench.tickAfter(30'000);
     bench.tickAfter(jump);
     QCOMPARE(bench.current(), expected);
@@ -331,8 +333,7 @@ void tst_Stopwatch::longRunsKeepEveryMillisecond()
     QFETCH(qint64, duration);
 
     Bench bench(start);
-    bench.stopwatch.tick();
-    bench.stopwatch.start();
+    bench.startCounting();
     constexpr qint64 step = 1'001;
     for (qint64 elapsed = step; elapsed < duration; elapsed += step) {
         bench.tickAt(start + elapsed);
