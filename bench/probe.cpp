@@ -94,6 +94,86 @@ private:
     QEvent::Type m_type;
 };
 
+// What is measured: a window, the widget whose repaints count, and how to
+// make it count. Each host counts its ticks into the given counter.
+struct Host
+{
+    std::unique_ptr<QWidget> window;
+    QWidget *display = nullptr;
+    std::function<void()> startCounting = [] {};
+    bool keepsPhase = false;
+};
+
+Host hostWindow(const Clock &clock, qint64 &ticks)
+{
+    Host host;
+    auto form = std::make_unique<TForm1>(clock, TimeSeparator::system());
+    host.display = form->findChild<QWidget *>(QStringLiteral("LCDNumber1"));
+    auto *timer = form->findChild<PeriodicTimer *>(QStringLiteral("Timer1"));
+    QObject::connect(timer, &PeriodicTimer::timeout, timer, [&ticks] { ++ticks; });
+    host.keepsPhase = timer->keepsPhase();
+    auto *start = form->findChild<QPushButton *>(QStringLiteral("Button1"));
+    host.startCounting = [start] { start->click(); };
+    host.window = std::move(form);
+    return host;
+}
+
+std::unique_ptr<QWidget> bareWindow()
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(237, 67);
+    return window;
+}
+
+QTimer *startQTimer(QWidget *window, qint64 &ticks)
+{
+    auto *timer = new QTimer(window);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, timer, [&ticks] { ++ticks; });
+    timer->start();
+    return timer;
+}
+
+Host hostIdleTimer(qint64 &ticks)
+{
+    Host host;
+    host.window = bareWindow();
+    host.display = host.window.get();
+    startQTimer(host.window.get(), ticks);
+    return host;
+}
+
+Host hostIdlePeriodicTimer(qint64 &ticks)
+{
+    Host host;
+    host.window = bareWindow();
+    host.display = host.window.get();
+    auto *timer = new PeriodicTimer(host.window.get());
+    timer->setInterval(1);
+    QObject::connect(timer, &PeriodicTimer::timeout, timer, [&ticks] { ++ticks; });
+    timer->start();
+    host.keepsPhase = timer->keepsPhase();
+    return host;
+}
+
+Host hostPlainRepaint(qint64 &ticks)
+{
+    Host host;
+    host.window = bareWindow();
+    auto *lcd = new QLCDNumber(9, host.window.get());
+    lcd->setGeometry(0, 0, 237, 35);
+    lcd->setSmallDecimalPoint(true);
+    host.display = lcd;
+    auto running = std::make_shared<bool>(false);
+    QObject::connect(startQTimer(host.window.get(), ticks), &QTimer::timeout, lcd, [lcd, running] {
+        if (*running)
+            lcd->display(QTime::currentTime().toString(QStringLiteral("mm:ss.zzz")));
+    });
+    host.startCounting = [running] { *running = true; };
+    return host;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -109,66 +189,15 @@ int main(int argc, char *argv[])
     const double seconds = args[3].toDouble();
     const qint64 execNs = args[4].toLongLong();
 
-    // The hosted window, the widget whose repaints count, and the tick source.
     const LocalClock clock;
-    std::unique_ptr<QWidget> window;
-    QWidget *display = nullptr;
-    QObject *ticker = nullptr;
-    std::function<void()> startCounting = [] {};
-    bool keepsPhase = false;
-
-    if (mode == u"window") {
-        auto form = std::make_unique<TForm1>(clock, TimeSeparator::system());
-        display = form->findChild<QWidget *>(QStringLiteral("LCDNumber1"));
-        auto *timer = form->findChild<PeriodicTimer *>(QStringLiteral("Timer1"));
-        keepsPhase = timer->keepsPhase();
-        ticker = timer;
-        auto *start = form->findChild<QPushButton *>(QStringLiteral("Button1"));
-        startCounting = [start] { start->click(); };
-        window = std::move(form);
-    } else if (mode == u"idle-periodic") {
-        window = std::make_unique<QWidget>();
-        window->resize(237, 67);
-        auto *timer = new PeriodicTimer(window.get());
-        timer->setInterval(1);
-        timer->start();
-        keepsPhase = timer->keepsPhase();
-        ticker = timer;
-        display = window.get();
-    } else {
-        window = std::make_unique<QWidget>();
-        window->resize(237, 67);
-        auto *timer = new QTimer(window.get());
-        timer->setTimerType(Qt::PreciseTimer);
-        timer->setInterval(1);
-        ticker = timer;
-        if (mode == u"plain") {
-            auto *lcd = new QLCDNumber(9, window.get());
-            lcd->setGeometry(0, 0, 237, 35);
-            lcd->setSmallDecimalPoint(true);
-            display = lcd;
-            auto running = std::make_shared<bool>(false);
-            QObject::connect(timer, &QTimer::timeout, lcd, [lcd, running] {
-                if (*running)
-                    lcd->display(QTime::currentTime().toString(QStringLiteral("mm:ss.zzz")));
-            });
-            startCounting = [running] { *running = true; };
-        } else {
-            display = window.get();
-        }
-        timer->start();
-    }
-
-    // Count ticks through the signal every tick goes through.
     qint64 ticks = 0;
-    QObject tickCounter;
-    if (auto *periodic = qobject_cast<PeriodicTimer *>(ticker))
-        QObject::connect(periodic, &PeriodicTimer::timeout, &tickCounter, [&ticks] { ++ticks; });
-    else
-        QObject::connect(qobject_cast<QTimer *>(ticker), &QTimer::timeout, &tickCounter, [&ticks] { ++ticks; });
+    Host host = mode == u"window"          ? hostWindow(clock, ticks)
+            : mode == u"idle-periodic"     ? hostIdlePeriodicTimer(ticks)
+            : mode == u"plain"             ? hostPlainRepaint(ticks)
+                                           : hostIdleTimer(ticks);
 
-    EventCounter paints(display, QEvent::Paint);
-    window->show();
+    EventCounter paints(host.display, QEvent::Paint);
+    host.window->show();
 
     qint64 ticksAtStart = 0;
     qint64 paintsAtStart = 0;
@@ -180,11 +209,11 @@ int main(int argc, char *argv[])
     QTimer phase;
     phase.setSingleShot(true);
     int step = 0;
-    QObject::connect(&phase, &QTimer::timeout, [&] {
+    QObject::connect(&phase, &QTimer::timeout, &phase, [&] {
         switch (step++) {
         case 0:
             if (counting)
-                startCounting();
+                host.startCounting();
             phase.start(300);
             break;
         case 1:
@@ -209,8 +238,8 @@ int main(int argc, char *argv[])
                 {"wakeups_per_s", double(usage.contextSwitches - usageAtStart.contextSwitches) / elapsed},
                 {"rss_kib", double(residentKiB())},
                 {"first_paint_ms", double(paints.firstAtNs - execNs) / 1e6},
-                {"refresh_hz", window->screen()->refreshRate()},
-                {"keeps_phase", keepsPhase},
+                {"refresh_hz", host.window->screen()->refreshRate()},
+                {"keeps_phase", host.keepsPhase},
             };
             QCoreApplication::quit();
             break;
