@@ -85,7 +85,6 @@ void TLCDNumber::setValue(QStringView text)
     if (text == m_value)
         return;
     copyInto(m_value, text);
-    m_valueShown = false;
     if (!m_frameTimer.isActive()) {
         showValue();
         m_frameTimer.start(frameInterval(), Qt::PreciseTimer, this);
@@ -98,7 +97,7 @@ void TLCDNumber::timerEvent(QTimerEvent *event)
         QLCDNumber::timerEvent(event);
         return;
     }
-    if (m_valueShown)
+    if (m_value == m_shownValue)
         m_frameTimer.stop();
     else
         showValue();
@@ -119,7 +118,6 @@ void TLCDNumber::showValue()
         display(m_value);
     }
     copyInto(m_shownValue, m_value);
-    m_valueShown = true;
 }
 
 int TLCDNumber::frameInterval() const

@@ -64,9 +64,9 @@ public:
     static int frameStyleFor(TBorderStyle style);
 
     // Tells assistive technology that the text changed. The display's
-    // accessible name is always the value it shows, but a change is announced only
-    // when the caller says so: a screen reader should hear a start or a stop,
-    // not every millisecond.
+    // accessible name is always the value it shows, but a change is announced
+    // only when the caller says so: a screen reader should hear a start or a
+    // stop, not every millisecond.
     void announceValue();
 
 signals:
@@ -83,7 +83,6 @@ private:
 
     QString m_value;
     QString m_shownValue;
-    bool m_valueShown = true;
     QBasicTimer m_frameTimer;
     TBorderStyle m_borderStyle = bsEmbossed;
 };
