@@ -15,9 +15,12 @@ class tst_Clock : public QObject
 private slots:
     void toDays_data();
     void toDays();
+    void agreesWithQtsLocalTime();
+#ifndef Q_OS_WIN
     void readsLocalTime_data();
     void readsLocalTime();
     void cleanupTestCase();
+#endif
 };
 
 void tst_Clock::toDays_data()
@@ -45,7 +48,26 @@ void tst_Clock::toDays()
     QVERIFY2(std::abs(days - expected) < 1e-3 / 86'400'000.0, qPrintable(QString::number(days, 'f', 12)));
 }
 
-// The reading is the local time, not UTC, and follows the zone: under zones
+// Whatever the zone the system is in, the reading is the local date and time
+// that Qt reads from the system too.
+void tst_Clock::agreesWithQtsLocalTime()
+{
+    const LocalClock clock;
+    const QDateTime before = QDateTime::currentDateTime();
+    const double reading = clock.now();
+    const QDateTime after = QDateTime::currentDateTime();
+    const auto days = [](const QDateTime &local) {
+        return LocalClock::toDays(local.date(), local.time().msecsSinceStartOfDay());
+    };
+    const double millisecond = 1 / 86'400'000.0;
+    QVERIFY2(reading >= days(before) - millisecond && reading <= days(after) + millisecond,
+             qPrintable(QString::number((reading - days(before)) / millisecond)));
+}
+
+#ifndef Q_OS_WIN
+// On Unix the zone can be chosen per process (TZ; Windows takes its zone
+// from the system alone). The reading is the local time, not UTC, and
+// follows the zone: under zones
 // 5 h 45 min east and 3 h 30 min west of Greenwich it runs that far ahead of
 // or behind the UTC date and time.
 void tst_Clock::readsLocalTime_data()
@@ -76,6 +98,7 @@ void tst_Clock::cleanupTestCase()
 {
     qunsetenv("TZ");
 }
+#endif
 
 QTEST_GUILESS_MAIN(tst_Clock)
 #include "tst_clock.moc"

@@ -10,10 +10,14 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
 #include <QtTest/QTest>
 
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -225,37 +229,52 @@ void tst_Main::displayAsDesigned()
 
 // The display is aligned to the top: it takes the whole width and keeps its
 // height, the buttons keep their places, and a client area smaller than the
-// buttons' extent scrolls instead of clipping them.
+// buttons' extent scrolls instead of clipping them. A scroll bar takes room
+// from the other direction, so a window just large enough one way gets both
+// bars once the other way is too small; the sizes below hold for the scroll
+// bars of every widget style, and each style the program can run with is
+// tried.
 void tst_Main::resizing_data()
 {
+    QTest::addColumn<QString>("style");
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<int>("displayWidth");
     QTest::addColumn<bool>("horizontalScrollBar");
     QTest::addColumn<bool>("verticalScrollBar");
 
-    QTest::newRow("wider and taller") << QSize(400, 120) << 400 << false << false;
-    QTest::newRow("the buttons' extent") << QSize(233, 65) << 233 << false << false;
-    QTest::newRow("a pixel too narrow") << QSize(232, 80) << 233 << true << false;
-    QTest::newRow("a pixel too low") << QSize(300, 64) << 300 << false << true;
-    QTest::newRow("much smaller") << QSize(150, 50) << 233 << true << true;
+    for (const QString &style : QStyleFactory::keys()) {
+        const QByteArray name = style.toUtf8();
+        QTest::addRow("%s, wider and taller", name.constData()) << style << QSize(400, 120) << false << false;
+        QTest::addRow("%s, the buttons' extent", name.constData()) << style << QSize(233, 65) << false << false;
+        QTest::addRow("%s, a pixel too narrow", name.constData()) << style << QSize(232, 120) << true << false;
+        QTest::addRow("%s, a pixel too low", name.constData()) << style << QSize(320, 64) << false << true;
+        QTest::addRow("%s, too narrow, and the bar leaves too little height", name.constData())
+                << style << QSize(232, 66) << true << true;
+        QTest::addRow("%s, much smaller", name.constData()) << style << QSize(150, 50) << true << true;
+    }
 }
 
 void tst_Main::resizing()
 {
+    QFETCH(QString, style);
     QFETCH(QSize, size);
-    QFETCH(int, displayWidth);
     QFETCH(bool, horizontalScrollBar);
     QFETCH(bool, verticalScrollBar);
+
+    const QString originalStyle = QApplication::style()->name();
+    QApplication::setStyle(style);
+    const auto restoreStyle = qScopeGuard([&originalStyle] { QApplication::setStyle(originalStyle); });
 
     Window window;
     QVERIFY(window.show());
     window.form.resize(size);
     QTRY_COMPARE(window.form.size(), size);
 
-    QTRY_COMPARE(window.display->size(), QSize(displayWidth, 35));
     QTRY_COMPARE(window.scrollArea->horizontalScrollBar()->isVisible(), horizontalScrollBar);
     QTRY_COMPARE(window.scrollArea->verticalScrollBar()->isVisible(), verticalScrollBar);
     const QWidget *clientArea = window.scrollArea->widget();
+    const int visibleWidth = window.scrollArea->viewport()->width();
+    QTRY_COMPARE(window.display->size(), QSize(std::max(233, visibleWidth), 35));
+    QCOMPARE(clientArea->width(), window.display->width());
     QCOMPARE(geometryInForm(window.start, clientArea), QRect(2, 40, 75, 25));
     QCOMPARE(geometryInForm(window.stop, clientArea), QRect(80, 40, 75, 25));
     QCOMPARE(geometryInForm(window.reset, clientArea), QRect(158, 40, 75, 25));

@@ -10,15 +10,50 @@
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
-#include <clocale>
 #include <optional>
-#include <utility>
+
+#ifdef Q_OS_WIN
+#  include <qt_windows.h>
+#else
+#  include <clocale>
+#  include <utility>
+#endif
 
 using OptionalString = std::optional<QString>;
 Q_DECLARE_METATYPE(OptionalString)
 
 namespace {
 
+#ifdef Q_OS_WIN
+// The user's regional time separator, set for one test through the system's
+// own call (which keeps its cache of the settings current) and put back as it
+// was afterwards.
+class RegionalTimeSeparator
+{
+public:
+    RegionalTimeSeparator()
+    {
+        wchar_t value[LOCALE_NAME_MAX_LENGTH] = {};
+        if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, value, LOCALE_NAME_MAX_LENGTH) > 0)
+            m_saved = QString::fromWCharArray(value);
+    }
+    ~RegionalTimeSeparator()
+    {
+        if (m_saved)
+            set(*m_saved);
+    }
+    RegionalTimeSeparator(const RegionalTimeSeparator &) = delete;
+    RegionalTimeSeparator &operator=(const RegionalTimeSeparator &) = delete;
+
+    static bool set(const QString &separator)
+    {
+        return SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, qUtf16Printable(separator));
+    }
+
+private:
+    std::optional<QString> m_saved;
+};
+#else
 // The time formats of the C library's locale sources (the files localedef
 // compiles), read without compiling them: LC_TIME's t_fmt and t_fmt_ampm,
 // with <Uxxxx> characters decoded to UTF-8 and "copy" followed.
@@ -113,6 +148,7 @@ private:
     QString m_folder;
     QHash<QString, TimeFormats> m_cache;
 };
+#endif
 
 } // namespace
 
@@ -123,12 +159,17 @@ class tst_TimeSeparator : public QObject
 private slots:
     void fromSetting_data();
     void fromSetting();
+#ifdef Q_OS_WIN
+    void followsTheRegionalSetting_data();
+    void followsTheRegionalSetting();
+#else
     void inTimeFormat_data();
     void inTimeFormat();
     void followsTheLocale_data();
     void followsTheLocale();
     void everyLocaleGivesASeparator();
     void cleanup();
+#endif
 };
 
 void tst_TimeSeparator::fromSetting_data()
@@ -153,6 +194,35 @@ void tst_TimeSeparator::fromSetting()
     const std::optional<QStringView> view = setting ? std::optional<QStringView>(*setting) : std::nullopt;
     QCOMPARE(TimeSeparator::fromSetting(view), expected);
 }
+
+#ifdef Q_OS_WIN
+
+// The separator is the user's regional setting, read through the system's
+// locale functions.
+void tst_TimeSeparator::followsTheRegionalSetting_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("colon") << ":" << ":";
+    QTest::newRow("full stop") << "." << ".";
+    QTest::newRow("empty inserts nothing") << "" << "";
+    QTest::newRow("two characters") << "::" << ":";
+    QTest::newRow("longer than the system allows") << "::::::::::::" << ":";
+}
+
+void tst_TimeSeparator::followsTheRegionalSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+
+    const RegionalTimeSeparator restoreAfterwards;
+    if (!RegionalTimeSeparator::set(setting))
+        QSKIP("The system does not take this setting");
+    QCOMPARE(TimeSeparator::system(), expected);
+}
+
+#else
 
 void tst_TimeSeparator::inTimeFormat_data()
 {
@@ -260,6 +330,8 @@ void tst_TimeSeparator::cleanup()
 {
     std::setlocale(LC_TIME, "C");
 }
+
+#endif
 
 QTEST_GUILESS_MAIN(tst_TimeSeparator)
 #include "tst_timeseparator.moc"

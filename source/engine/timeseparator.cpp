@@ -14,6 +14,19 @@
 #  include <langinfo.h>
 #endif
 
+QString TimeSeparator::fromSetting(std::optional<QStringView> setting)
+{
+    if (!setting)
+        return QStringLiteral(":");
+    // Count characters, not UTF-16 units: a separator outside the BMP is one
+    // character too.
+    const qsizetype characters = setting->toUcs4().size();
+    if (characters > 1)
+        return QStringLiteral(":");
+    return setting->toString();
+}
+
+#ifndef Q_OS_WIN
 namespace {
 
 // strftime's optional flags, field width and E/O modifier come between the
@@ -35,18 +48,6 @@ constexpr bool isHourConversion(char c)
 }
 
 } // namespace
-
-QString TimeSeparator::fromSetting(std::optional<QStringView> setting)
-{
-    if (!setting)
-        return QStringLiteral(":");
-    // Count characters, not UTF-16 units: a separator outside the BMP is one
-    // character too.
-    const qsizetype characters = setting->toUcs4().size();
-    if (characters > 1)
-        return QStringLiteral(":");
-    return setting->toString();
-}
 
 std::optional<QString> TimeSeparator::inTimeFormat(std::string_view format, std::string_view ampmFormat)
 {
@@ -90,6 +91,7 @@ std::optional<QString> TimeSeparator::inTimeFormat(std::string_view format, std:
     }
     return std::nullopt;
 }
+#endif
 
 QString TimeSeparator::system()
 {

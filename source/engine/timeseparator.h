@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/qsystemdetection.h>
 
 #include <optional>
 #include <string_view>
@@ -17,10 +18,12 @@ namespace TimeSeparator {
 // could not be read, gives ":".
 QString fromSetting(std::optional<QStringView> setting);
 
+#ifndef Q_OS_WIN
 // The text between the hour and the minutes of a C library time format such
 // as "%H:%M:%S", or nothing when the format has no hour followed by minutes.
 // ampmFormat stands in for "%r", the locale's twelve-hour format.
 std::optional<QString> inTimeFormat(std::string_view format, std::string_view ampmFormat = {});
+#endif
 
 // The separator of the current locale, by the rule above. On Unix it comes
 // from the C library's LC_TIME, so QCoreApplication (which sets the C locale
