@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
+"""The Windows build as a person uses it: the real kavrelotin.exe under Wine
+on a real X server, real pointer events through XTest, and the display read
+off its pixels (no accessibility bus reaches a Windows program here).
+
+Usage: python3 e2e_windows.py --program kavrelotin.exe --wine-run WRAPPER
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import segments
+from realwindow import LEFT, RIGHT, TITLE, XServer, milliseconds, wait_until
+
+PROGRAM = None
+WINE_RUN = None
+ARTIFACTS = None
+
+DISPLAY_SIZE = (237, 35)
+# The buttons' middles, from the display's top-left corner (the window's
+# client area starts there).
+START, STOP, RESET = (39, 52), (117, 52), (195, 52)
+
+# On top of the time between the events as measured around them (see the
+# X11 suite): Wine takes each X event through its server before the program
+# sees it. Measured here over 9 start/stop pairs (three runs): -5.2..+2.3 ms
+# from the middle of the bracket; 20 ms leaves room for a loaded machine.
+HANDLING_SLACK_MS = 20
+
+SERVER = None
+
+# What Qt says on stderr because Wine 8 lacks two calls of Windows 10's DPI
+# support; on Windows the manifest has set the awareness, and Qt stays quiet.
+WINE_LIMITATIONS = ("SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) failed",
+                    "EnableNonClientDpiScaling() failed")
+
+
+def unexpected_messages(stderr):
+    return [line for line in stderr.splitlines()
+            if line.strip() and not any(known in line for known in WINE_LIMITATIONS)]
+
+
+def setUpModule():
+    global SERVER
+    subprocess.run([WINE_RUN, "--idle"], check=True, timeout=60)
+    SERVER = XServer()
+
+
+def tearDownModule():
+    SERVER.close()
+
+
+class WineStopwatch:
+    """One run of kavrelotin.exe under Wine, found on the X server."""
+
+    def __init__(self, server):
+        self.server = server
+        self.errors = tempfile.TemporaryFile()
+        environment = dict(os.environ, **server.environment())
+        self.process = subprocess.Popen([WINE_RUN, PROGRAM], env=environment, stdout=subprocess.DEVNULL,
+                                         stderr=self.errors)
+        # Wine's windows carry the process id of its own, not of this child.
+        self.window = wait_until(lambda: server.find_window(None, TITLE), timeout=60, what="the window")
+        self.origin = wait_until(self._find_display, timeout=10, what="the display to show a time")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=30)
+        self.errors.close()
+
+    def stderr(self):
+        self.errors.seek(0)
+        return self.errors.read().decode(errors="replace")
+
+    def geometry(self):
+        return self.window.geometry()
+
+    def _find_display(self):
+        """The display's top-left corner on the screen, once it shows a
+        readable text. Wine, with no window manager to frame the window,
+        makes the X window of the client area alone, where the display sits
+        at the top left."""
+        x, y, _, _ = self.geometry()
+        picture = self.server.screenshot((x, y, *DISPLAY_SIZE))
+        return (x, y) if segments.read(picture) else None
+
+    def at(self, offset):
+        return self.origin[0] + offset[0], self.origin[1] + offset[1]
+
+    def click(self, offset, button=LEFT):
+        return self.server.click(self.at(offset), button)
+
+    def display_picture(self):
+        return self.server.screenshot((*self.origin, *DISPLAY_SIZE))
+
+    def text(self):
+        return segments.read(self.display_picture())
+
+    def settled_text(self, quiet=0.06, timeout=5.0):
+        """The display's text once it has stopped changing."""
+        deadline = time.monotonic() + timeout
+        previous = self.text()
+        while time.monotonic() < deadline:
+            time.sleep(quiet)
+            current = self.text()
+            if current == previous:
+                return current
+            previous = current
+        raise TimeoutError("the display kept changing")
+
+    def request_close(self):
+        self.window.request_close()
+
+
+class WindowsTestCase(unittest.TestCase):
+    def setUp(self):
+        self.app = WineStopwatch(SERVER)
+        self.addCleanup(self.app.close)
+
+    def save(self, picture, name):
+        if ARTIFACTS:
+            picture.save(os.path.join(ARTIFACTS, name + ".png"))
+
+    def assertShowsInterval(self, start, stop, plus=0):
+        shown = milliseconds(self.app.settled_text())
+        low = (stop[0] - start[1]) * 1000 + plus
+        high = (stop[1] - start[0]) * 1000 + plus
+        print(f"  shown {shown} ms, measured {low:.1f}..{high:.1f} ms, deviation from the middle"
+              f" {shown - (low + high) / 2:+.1f} ms", file=sys.stderr)
+        self.assertGreaterEqual(shown, low - HANDLING_SLACK_MS)
+        self.assertLessEqual(shown, high + HANDLING_SLACK_MS)
+        return shown
+
+    def assertCounting(self):
+        first = milliseconds(self.app.text())
+        wait_until(lambda: milliseconds(self.app.text() or "00:00.000") >= first + 50, timeout=5,
+                   what="the count to advance")
+
+
+class WindowTest(WindowsTestCase):
+    def test_title_and_first_text(self):
+        self.assertEqual(self.app.window.title(), "Kavrelotin 1.0")
+        self.assertEqual(self.app.text(), "00:00.000")
+        self.save(self.app.server.screenshot(self.app.geometry()), "windows-start")
+
+
+class CountingTest(WindowsTestCase):
+    def test_start_stop_resume_and_reset(self):
+        start = self.app.click(START)
+        self.assertCounting()
+        time.sleep(0.2)
+        stop = self.app.click(STOP)
+        first = self.assertShowsInterval(start, stop)
+        time.sleep(0.3)
+        self.assertEqual(milliseconds(self.app.text()), first, "a stopped display does not move")
+
+        resume = self.app.click(STOP)
+        self.assertCounting()
+        stop = self.app.click(STOP)
+        total = self.assertShowsInterval(resume, stop, plus=first)
+        self.save(self.app.display_picture(), "windows-stopped")
+
+        self.app.click(RESET)
+        self.assertEqual(self.app.settled_text(), "00:00.000")
+        time.sleep(0.05)
+        start = self.app.click(START)
+        time.sleep(0.15)
+        stop = self.app.click(STOP)
+        self.assertLess(self.assertShowsInterval(start, stop), total)
+
+    def test_reset_while_counting_changes_nothing(self):
+        self.app.click(START)
+        self.assertCounting()
+        self.app.click(RESET)
+        self.assertCounting()
+
+
+class LookTest(WindowsTestCase):
+    def cycle(self, button, steps):
+        pictures = [self.app.display_picture()]
+        for _ in range(steps):
+            before = pictures[-1].tobytes()
+            self.app.click((DISPLAY_SIZE[0] // 2, DISPLAY_SIZE[1] // 2), button)
+            pictures.append(wait_until(lambda: (p := self.app.display_picture()).tobytes() != before and p,
+                                       timeout=5, what="the display to change"))
+        return pictures
+
+    def test_left_releases_step_through_nine_frames(self):
+        pictures = self.cycle(LEFT, 9)
+        distinct = {picture.tobytes() for picture in pictures[1:]}
+        self.assertEqual(len(distinct), 9)
+        self.assertEqual(pictures[9].tobytes(), pictures[0].tobytes(),
+                         "nine releases bring back the raised box the display starts with")
+        self.assertEqual(self.app.text(), "00:00.000")
+
+    def test_right_releases_step_through_three_segment_styles(self):
+        pictures = self.cycle(RIGHT, 3)
+        self.assertEqual(len({picture.tobytes() for picture in pictures[:3]}), 3)
+        self.assertEqual(pictures[3].tobytes(), pictures[0].tobytes())
+
+
+class ClosingTest(WindowsTestCase):
+    def test_close_while_counting_exits_zero(self):
+        self.app.click(START)
+        self.assertCounting()
+        self.app.request_close()
+        self.assertEqual(self.app.process.wait(timeout=30), 0)
+        self.assertEqual(unexpected_messages(self.app.stderr()), [])
+
+
+def main():
+    global PROGRAM, WINE_RUN, ARTIFACTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--artifacts")
+    arguments, rest = parser.parse_known_args()
+    PROGRAM, WINE_RUN, ARTIFACTS = arguments.program, arguments.wine_run, arguments.artifacts
+    if ARTIFACTS:
+        os.makedirs(ARTIFACTS, exist_ok=True)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
