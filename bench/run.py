@@ -13,11 +13,9 @@ import os
 import random
 import statistics
 import subprocess
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from realwindow import Stopwatch, XServer, milliseconds  # noqa: E402
+from realwindow import AccessibilityBus, Stopwatch, XServer, milliseconds
 
 
 def cpu_ns(pid):
@@ -32,7 +30,7 @@ def probe(build, server, mode, phase, seconds):
     exec_ns = time.monotonic_ns()
     process = subprocess.Popen([program, mode, phase, str(seconds), str(exec_ns)],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                               env=dict(os.environ, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8"))
+                               env=dict(os.environ, **server.environment(), LC_ALL="C.UTF-8"))
     line = process.stdout.readline()
     assert line.strip() == "measuring", line
     x_start, wall_start = cpu_ns(server.xvfb.pid), time.monotonic()
@@ -96,8 +94,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
 
-    server = XServer()
-    try:
+    with AccessibilityBus(), XServer() as server:
         runs = {
             "idle_timer": ("idle-timer", "stopped"),
             "idle_periodic": ("idle-periodic", "stopped"),
@@ -109,8 +106,6 @@ def main():
                    for name, (mode, phase) in runs.items()}
         figures["tick_path"] = tick_path(args.build)
         figures["accuracy"] = accuracy(args.build, server, args.runs)
-    finally:
-        server.close()
 
     idle, plain = figures["idle_timer"], figures["plain_counting"]
     stopped, counting = figures["window_stopped"], figures["window_counting"]

@@ -1,26 +1,34 @@
 #!/usr/bin/env python3
 # Copyright (C) 2026 The Kavrelotin developers.
 # SPDX-License-Identifier: MIT
-"""The stopwatch as a person uses it: the real program on a real X server,
-real pointer and keyboard events, and what the window shows and says.
+"""The stopwatch as a person uses it: the real program in a real window
+session, X11 (Xvfb) or Wayland (a headless sway), real pointer and keyboard
+events, and what the window shows and says. The same cases run on both,
+where they apply.
 
-Usage: dbus-run-session -- python3 e2e_stopwatch.py --program PATH [--artifacts DIR]
+Usage: dbus-run-session -- python3 e2e_stopwatch.py --program PATH
+           [--platform x11|wayland] [--artifacts DIR]
 """
 
 import argparse
 import os
 import random
 import sys
+import tempfile
 import time
 import unittest
 
 import pyatspi
 
-from realwindow import Stopwatch, XServer, milliseconds, pump_events, wait_until
+from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, Stopwatch, XServer, milliseconds, pump_events, \
+    wait_until
+from wayland import WaylandSession
 
 PROGRAM = None
 ARTIFACTS = None
 SANITIZED = False
+PLATFORM = "x11"
+SESSIONS = {"x11": XServer, "wayland": WaylandSession}
 
 # A frozen display must show the time between the Start and the Stop events.
 # Each event is bracketed by the moments before it was sent and after the X
@@ -33,8 +41,6 @@ SANITIZED = False
 # every core busy; 15 ms covers the loaded case with a margin.
 HANDLING_SLACK_MS = 15
 
-LEFT, MIDDLE, RIGHT = 1, 2, 3
-
 
 def measured_interval(start, stop):
     """The bounds, in ms, of the time between two bracketed events."""
@@ -43,28 +49,47 @@ def measured_interval(start, stop):
     return low, high
 
 
-SERVER = None
+SESSION = None
+BUS = None
 
 
 def setUpModule():
-    # One X server and one accessibility bus for the whole suite: the bus
-    # client in this process stays connected to the bus it first found.
-    global SERVER
-    SERVER = XServer()
+    # One window session and one accessibility bus for the whole suite: the
+    # bus client in this process stays connected to the bus it first found.
+    global SESSION, BUS
+    BUS = AccessibilityBus()
+    SESSION = SESSIONS[PLATFORM]()
 
 
 def tearDownModule():
-    SERVER.close()
+    SESSION.close()
+    BUS.close()
+
+
+def program_environment():
+    environment = {"LC_ALL": "C.UTF-8"}
+    if SANITIZED and PLATFORM == "wayland":
+        # On Wayland, Qt's plugin loads Mesa's software renderer and unloads
+        # it again; LeakSanitizer then finds 128 bytes it cannot trace, and
+        # libwayland-client's own. Leaks are looked for in the X11 run.
+        environment["ASAN_OPTIONS"] = "detect_leaks=0"
+    return environment
 
 
 class StopwatchTestCase(unittest.TestCase):
     @property
     def server(self):
-        return SERVER
+        return SESSION
 
     def setUp(self):
-        self.app = Stopwatch(self.server, PROGRAM, env={"LC_ALL": "C.UTF-8"})
+        self.errors = tempfile.TemporaryFile()
+        self.addCleanup(self.errors.close)
+        self.app = Stopwatch(self.server, PROGRAM, env=program_environment(), stderr=self.errors)
         self.addCleanup(self.app.close)
+
+    def stderr(self):
+        self.errors.seek(0)
+        return self.errors.read().decode(errors="replace")
 
     def assertShowsInterval(self, start, stop, plus=0):
         """The frozen display shows the interval between two events."""
@@ -84,15 +109,18 @@ class StopwatchTestCase(unittest.TestCase):
 
     def save(self, picture, name):
         if ARTIFACTS:
-            picture.save(os.path.join(ARTIFACTS, name + ".png"))
+            picture.save(os.path.join(ARTIFACTS, f"{PLATFORM}-{name}.png"))
 
 
 class WindowTest(StopwatchTestCase):
     def test_title_position_and_size(self):
-        self.assertEqual(self.app.window.get_wm_name(), "Kavrelotin 1.0")
-        self.assertEqual(self.app.geometry(), (485, 290, 237, 67))
+        self.assertEqual(self.app.window.title(), "Kavrelotin 1.0")
+        x, y, width, height = self.app.geometry()
+        self.assertEqual((width, height), (237, 67))
+        if PLATFORM == "x11":
+            # A Wayland client cannot choose where its window goes.
+            self.assertEqual((x, y), (485, 290))
         self.assertEqual(self.app.text(), "00:00.000")
-        x, y, _, _ = self.app.geometry()
         self.assertEqual(self.app.rect(self.app.display), (x, y, 237, 35))
         self.assertEqual(self.app.rect(self.app.start), (x + 2, y + 40, 75, 25))
         self.assertEqual(self.app.rect(self.app.stop), (x + 80, y + 40, 75, 25))
@@ -106,12 +134,17 @@ class WindowTest(StopwatchTestCase):
             self.assertTrue(button.description, button.name)
             self.assertRegex(button.description, r"^[A-Za-z ,]+$")
 
+    def in_window(self, node):
+        x, y, width, height = self.app.rect(node)
+        window_x, window_y, _, _ = self.app.geometry()
+        return x - window_x, y - window_y, width, height
+
     def test_resize_stretches_the_display(self):
-        x, y, _, _ = self.app.geometry()
-        buttons = [self.app.rect(b) for b in (self.app.start, self.app.stop, self.app.reset)]
+        buttons = [self.in_window(b) for b in (self.app.start, self.app.stop, self.app.reset)]
+        # The window may move as it grows (sway keeps a floating window's centre).
         self.app.resize(400, 120)
-        wait_until(lambda: self.app.rect(self.app.display) == (x, y, 400, 35), what="the display to stretch")
-        self.assertEqual([self.app.rect(b) for b in (self.app.start, self.app.stop, self.app.reset)], buttons)
+        wait_until(lambda: self.in_window(self.app.display) == (0, 0, 400, 35), what="the display to stretch")
+        self.assertEqual([self.in_window(b) for b in (self.app.start, self.app.stop, self.app.reset)], buttons)
         self.assertEqual(self.showing_scroll_bars(), 0)
         self.save(self.app.window_picture(), "window-wide")
 
@@ -130,6 +163,7 @@ class WindowTest(StopwatchTestCase):
         self.assertCounting()
         self.app.request_close()
         self.assertEqual(self.app.process.wait(timeout=10), 0)
+        self.assertEqual(self.stderr(), "", "nothing is printed along the way")
 
 
 class CountingTest(StopwatchTestCase):
@@ -174,7 +208,7 @@ class CountingTest(StopwatchTestCase):
         app = self.app
         start = app.click(app.start)
         time.sleep(0.5)
-        app.server.double_click(app.centre(app.stop))
+        app.session.double_click(app.centre(app.stop))
         self.assertCounting()
         stop = app.click(app.stop)
         self.assertShowsInterval(start, stop)
@@ -334,14 +368,16 @@ class EnduranceTest(StopwatchTestCase):
 
 
 def main():
-    global PROGRAM, ARTIFACTS, SANITIZED
+    global PROGRAM, ARTIFACTS, SANITIZED, PLATFORM
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--platform", choices=sorted(SESSIONS), default="x11")
     parser.add_argument("--artifacts")
     parser.add_argument("--sanitized", action="store_true", help="the program is built with AddressSanitizer")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.program)
     SANITIZED = args.sanitized
+    PLATFORM = args.platform
     if args.artifacts:
         ARTIFACTS = args.artifacts
         os.makedirs(ARTIFACTS, exist_ok=True)

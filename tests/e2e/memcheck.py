@@ -16,7 +16,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 
-from realwindow import Stopwatch, XServer, wait_until
+from realwindow import AccessibilityBus, Stopwatch, XServer, wait_until
 
 
 def main():
@@ -31,8 +31,7 @@ def main():
         wrapper = ["valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
                    "--errors-for-leak-kinds=definite", "--num-callers=40", "--xml=yes",
                    f"--xml-file={report}"]
-        server = XServer()
-        try:
+        with AccessibilityBus(), XServer() as server:
             app = Stopwatch(server, os.path.abspath(args.program), env={"LC_ALL": "C.UTF-8"},
                             wrapper=wrapper, timeout=120)
             app.click(app.start)
@@ -43,8 +42,6 @@ def main():
             app.click(app.display, 3)
             app.request_close()
             exit_code = app.process.wait(timeout=120)
-        finally:
-            server.close()
 
         errors = ElementTree.parse(report).getroot().findall("error")
 

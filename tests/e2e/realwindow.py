@@ -1,26 +1,30 @@
 # Copyright (C) 2026 The Kavrelotin developers.
 # SPDX-License-Identifier: MIT
-"""The real stopwatch on a real X server.
+"""The real stopwatch in a real window session: X11 (Xvfb) or Wayland (a
+headless sway, see wayland.py).
 
-Xvfb provides the display, XTest (through python-xlib) the pointer and the
-keyboard, AT-SPI (the Linux accessibility bus) reads back what the window
-says, and the X server's own pixels give the screenshots. Run it inside a
+Each session gives real pointer and keyboard input, its own pixels for
+screenshots and control of the program's window; AT-SPI (the Linux
+accessibility bus) reads back what the window says on both. Run it inside a
 private D-Bus session (dbus-run-session), which carries the accessibility bus.
 """
 
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import time
 
 import pyatspi
 from gi.repository import GLib
 from PIL import Image
-from Xlib import X, XK, display as xdisplay, protocol
+from Xlib import X, XK, display as xdisplay, error as xerror, protocol
 from Xlib.ext import xtest
 
 TITLE = "Kavrelotin 1.0"
 TIME_TEXT = re.compile(r"^(\d\d)\D?(\d\d)\.(\d\d\d)$")
+LEFT, MIDDLE, RIGHT = 1, 2, 3
 
 
 def wait_until(condition, timeout=10.0, interval=0.01, what="condition"):
@@ -45,15 +49,67 @@ def pump_events():
 
 def milliseconds(text):
     """The elapsed time a display text stands for, minutes and below."""
-    match = TIME_TEXT.match(text)
+    match = TIME_TEXT.match(text or "")
     if not match:
         raise ValueError(f"not a time text: {text!r}")
     minutes, seconds, millis = (int(part) for part in match.groups())
     return (minutes * 60 + seconds) * 1000 + millis
 
 
+class AccessibilityBus:
+    """The AT-SPI bus of the surrounding D-Bus session, for programs of any
+    window session."""
+
+    def __init__(self):
+        self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        self.launcher.terminate()
+        self.launcher.wait(timeout=10)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+
+class XWindow:
+    """A top-level window on an X server."""
+
+    def __init__(self, server, window):
+        self.server = server
+        self.window = window
+
+    def title(self):
+        return self.window.get_wm_name()
+
+    def geometry(self):
+        geometry = self.window.get_geometry()
+        origin = self.window.translate_coords(self.server.root, 0, 0)
+        return -origin.x, -origin.y, geometry.width, geometry.height
+
+    def resize(self, width, height):
+        self.window.configure(width=width, height=height)
+        self.server.x.sync()
+
+    def request_close(self):
+        """Asks the window to close, as a window manager's close button does."""
+        x = self.server.x
+        event = protocol.event.ClientMessage(
+            window=self.window, client_type=x.intern_atom("WM_PROTOCOLS"),
+            data=(32, [x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        self.window.send_event(event)
+        x.sync()
+
+
 class XServer:
-    """An Xvfb on a free display number, with the accessibility bus."""
+    """An Xvfb on a free display number."""
+
+    platform = "x11"
+    # AT-SPI gives the components' places on the screen.
+    accessible_extents_in_window = False
 
     def __init__(self, width=1280, height=800, dpi=None):
         read_end, write_end = os.pipe()
@@ -71,17 +127,45 @@ class XServer:
             number += chunk
         os.close(read_end)
         self.name = ":" + number.decode().strip()
-        os.environ["DISPLAY"] = self.name
-        self.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.x = xdisplay.Display(self.name)
         self.root = self.x.screen().root
+        # A desktop session gives each user a private runtime folder.
+        self.runtime = tempfile.mkdtemp(prefix="kavrelotin-x11-")
 
     def close(self):
         self.x.close()
-        for process in (self.bus, self.xvfb):
-            process.terminate()
-            process.wait(timeout=10)
+        self.xvfb.terminate()
+        self.xvfb.wait(timeout=10)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def environment(self):
+        """What a program needs to open its window here."""
+        return {"DISPLAY": self.name, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.runtime}
+
+    def find_window(self, pid, title):
+        """The viewable top-level window of that process with that title;
+        pid None takes any process's."""
+        for window in self.root.query_tree().children:
+            try:
+                if window.get_wm_name() != title or window.get_attributes().map_state != X.IsViewable:
+                    continue
+                if pid is not None:
+                    owner = window.get_full_property(self.x.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+                    if not owner or owner.value[0] != pid:
+                        continue
+            except xerror.BadWindow:  # gone while we looked
+                continue
+            # There is no window manager to give the new window the keyboard.
+            window.set_input_focus(X.RevertToParent, X.CurrentTime)
+            self.x.sync()
+            return XWindow(self, window)
+        return None
 
     # Input, through XTest. Each call returns once the X server has handled
     # the event, so its start and end bracket the moment the event happened.
@@ -101,7 +185,7 @@ class XServer:
         self.x.sync()
         return before, time.monotonic()
 
-    def click(self, point, button=1):
+    def click(self, point, button=LEFT):
         self.move(point)
         self.press(button)
         return self.release(button)
@@ -109,7 +193,7 @@ class XServer:
     def keycode(self, name):
         return self.x.keysym_to_keycode(XK.string_to_keysym(name))
 
-    def double_click(self, point, button=1):
+    def double_click(self, point, button=LEFT):
         """Two clicks sent in one go, so the window reads them in one pass."""
         self.move(point)
         before = time.monotonic()
@@ -146,19 +230,20 @@ class XServer:
 
 
 class Stopwatch:
-    """One run of the program, found on the X server and on the AT-SPI bus."""
+    """One run of the program, found in its window session and on the AT-SPI
+    bus. Positions are the session's screen coordinates."""
 
-    def __init__(self, server, program, env=None, wrapper=(), timeout=10.0):
+    def __init__(self, session, program, env=None, wrapper=(), timeout=10.0, stderr=subprocess.DEVNULL):
         """wrapper: a command to run the program under, such as valgrind."""
-        self.server = server
-        environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.session = session
+        environment = {key: value for key, value in os.environ.items()
+                       if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        environment.update(session.environment(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         environment.update(env or {})
         self.process = subprocess.Popen([*wrapper, program], env=environment, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        self.window = wait_until(self._find_window, timeout=timeout, what="the window")
-        # There is no window manager to give the new window the keyboard.
-        self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
-        server.x.sync()
+                                        stderr=stderr)
+        self.window = wait_until(lambda: session.find_window(self.process.pid, TITLE), timeout=timeout,
+                                 what="the window")
         self.application = wait_until(self._find_application, timeout=timeout,
                                       what="the window on the accessibility bus")
         self.display = self._find(lambda node: node.description == "Elapsed time")
@@ -172,13 +257,11 @@ class Stopwatch:
             self.process.kill()
         self.process.wait(timeout=10)
 
-    def _find_window(self):
-        for window in self.server.root.query_tree().children:
-            if window.get_wm_name() == TITLE and window.get_attributes().map_state == X.IsViewable:
-                pid = window.get_full_property(self.server.x.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
-                if pid and pid.value[0] == self.process.pid:
-                    return window
-        return None
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
 
     def _find_application(self):
         for application in pyatspi.Registry.getDesktop(0):
@@ -214,53 +297,48 @@ class Stopwatch:
     def text(self):
         return self.display.name
 
-    def settled_text(self, quiet=0.06):
+    def settled_text(self, quiet=0.06, timeout=10.0):
         """The display's text once it has stopped changing."""
+        deadline = time.monotonic() + timeout
         previous = self.text()
-        while True:
+        while time.monotonic() < deadline:
             time.sleep(quiet)
             current = self.text()
             if current == previous:
                 return current
             previous = current
+        raise TimeoutError("the display kept changing")
 
-    @staticmethod
-    def rect(node):
+    def rect(self, node):
+        """A component's rectangle on the screen."""
         extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return extents.x, extents.y, extents.width, extents.height
+        x, y = (0, 0)
+        if self.session.accessible_extents_in_window:
+            x, y, _, _ = self.geometry()
+        return x + extents.x, y + extents.y, extents.width, extents.height
 
-    @staticmethod
-    def centre(node):
-        x, y, width, height = Stopwatch.rect(node)
+    def centre(self, node):
+        x, y, width, height = self.rect(node)
         return x + width // 2, y + height // 2
 
     @staticmethod
     def focused(node):
         return node.getState().contains(pyatspi.STATE_FOCUSED)
 
-    def click(self, node, button=1):
-        return self.server.click(self.centre(node), button)
+    def click(self, node, button=LEFT):
+        return self.session.click(self.centre(node), button)
 
     def geometry(self):
-        geometry = self.window.get_geometry()
-        return geometry.x, geometry.y, geometry.width, geometry.height
+        return self.window.geometry()
 
     def resize(self, width, height):
-        self.window.configure(width=width, height=height)
-        self.server.x.sync()
+        self.window.resize(width, height)
 
     def request_close(self):
-        """Asks the window to close, as a window manager's close button does."""
-        x = self.server.x
-        protocols = x.intern_atom("WM_PROTOCOLS")
-        delete = x.intern_atom("WM_DELETE_WINDOW")
-        event = protocol.event.ClientMessage(window=self.window, client_type=protocols,
-                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        self.window.send_event(event)
-        x.sync()
+        self.window.request_close()
 
     def display_picture(self):
-        return self.server.screenshot(self.rect(self.display))
+        return self.session.screenshot(self.rect(self.display))
 
     def window_picture(self):
-        return self.server.screenshot(self.geometry())
+        return self.session.screenshot(self.geometry())

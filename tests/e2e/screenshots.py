@@ -12,7 +12,7 @@ import time
 
 from PIL import Image, ImageDraw, ImageFont
 
-from realwindow import Stopwatch, XServer
+from realwindow import AccessibilityBus, Stopwatch, XServer
 
 FRAME_STYLES = ["bsEmbossed (at start)", "bsNone", "bsSingle", "bsDouble", "bsRaisedPanel",
                 "bsSunkenPanel", "bsRaised3d", "bsSunken3d", "bsEtched"]
@@ -52,10 +52,8 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
-    server = XServer()
-    try:
-        app = Stopwatch(server, os.path.abspath(args.program), env={"LC_ALL": "C.UTF-8"})
-        try:
+    with AccessibilityBus(), XServer() as server:
+        with Stopwatch(server, os.path.abspath(args.program), env={"LC_ALL": "C.UTF-8"}) as app:
             time.sleep(0.3)
             app.window_picture().save(os.path.join(args.out, "window.png"))
             app.click(app.start)
@@ -70,22 +68,13 @@ def main():
             labelled_column(frames, FRAME_STYLES).save(os.path.join(args.out, "frame-styles.png"))
             segments = cycle(app, RIGHT, 2)
             labelled_column(segments, SEGMENT_STYLES).save(os.path.join(args.out, "segment-styles.png"))
-        finally:
-            app.close()
-    finally:
-        server.close()
 
-    # The same window at twice the pixel density.
-    server = XServer(width=2560, height=1600)
-    try:
-        app = Stopwatch(server, os.path.abspath(args.program), env={"LC_ALL": "C.UTF-8", "QT_SCALE_FACTOR": "2"})
-        try:
+        # The same window at twice the pixel density.
+        with XServer(width=2560, height=1600) as server, \
+                Stopwatch(server, os.path.abspath(args.program),
+                          env={"LC_ALL": "C.UTF-8", "QT_SCALE_FACTOR": "2"}) as app:
             time.sleep(0.3)
             app.window_picture().save(os.path.join(args.out, "window-hidpi.png"))
-        finally:
-            app.close()
-    finally:
-        server.close()
 
 
 if __name__ == "__main__":

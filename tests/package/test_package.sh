@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package, unpacks it into a temporary root and checks
 # what it installs: the files, the package's dependencies, the desktop entry
-# and the AppStream metadata (with their validators), the icons, and that the
-# installed program starts.
-# Usage: test_package.sh BUILD_DIR
+# and the AppStream metadata (with their validators), the icons, that the
+# installed program starts, and that every Qt plugin it loads on X11 and on
+# Wayland comes from a package it depends on.
+# Usage: test_package.sh BUILD_DIR  (with tests/e2e on PYTHONPATH)
 set -euo pipefail
 build=$(realpath "$1")
 work=$(mktemp -d)
@@ -23,8 +24,10 @@ dpkg-deb -I "$deb" control | sed 's/^/  /'
 field() { dpkg-deb -f "$deb" "$1"; }
 check "package name" test "$(field Package)" = kavrelotin
 check "version 1.0.0.0" test "$(field Version)" = 1.0.0.0
-for dependency in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
-    check "depends on $dependency" grep -qw "$dependency" <<<"$(field Depends)"
+# The package names of the Depends field, without versions.
+depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
+for dependency in libqt6widgets6 libqt6gui6 libqt6core6 qt6-wayland; do
+    check "depends on $dependency" grep -qx "$dependency" <<<"$depends"
 done
 
 root="$work/root"
@@ -61,6 +64,18 @@ sleep 1
 check "installed program starts" kill -0 "$program"
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
+
+# The platform plugins are loaded by name at run time, so nothing links to
+# them: each one the program loads must come from a declared dependency.
+here=$(dirname "$(realpath "$0")")
+for platform in x11 wayland; do
+    plugins=$(/usr/bin/python3 "$here/loaded_plugins.py" "$build/source/kavrelotin" "$platform")
+    check "loads a platform plugin on $platform" grep -q '/platforms/' <<<"$plugins"
+    for plugin in $plugins; do
+        owner=$(dpkg -S "$plugin" | cut -d: -f1)
+        check "$platform: $(basename "$plugin") comes from $owner, a dependency" grep -qx "$owner" <<<"$depends"
+    done
+done
 
 echo "$failures failed"
 test "$failures" -eq 0
