@@ -13,7 +13,6 @@
 #include <QtWidgets/QStyleFactory>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 // Room for any text the stopwatch assigns, so assigning never allocates.
@@ -72,6 +71,7 @@ TLCDNumber::TLCDNumber(QWidget *parent)
     }
     m_value.reserve(reservedValueLength);
     m_shownValue.reserve(reservedValueLength);
+    m_frameClock.start();
 }
 
 void TLCDNumber::announceValue()
@@ -86,9 +86,12 @@ void TLCDNumber::setValue(QStringView text)
         return;
     copyInto(m_value, text);
     if (!m_frameTimer.isActive()) {
-        showValue();
-        m_frameTimer.start(frameInterval(), Qt::PreciseTimer, this);
+        // A little under a frame, so that a text the ticks leave waiting is
+        // shown within the frame after its own.
+        const auto interval = static_cast<int>(framePeriodNs() / 1'000'000);
+        m_frameTimer.start(std::max(1, interval), Qt::PreciseTimer, this);
     }
+    showValueIfFrameDue();
 }
 
 void TLCDNumber::timerEvent(QTimerEvent *event)
@@ -100,7 +103,22 @@ void TLCDNumber::timerEvent(QTimerEvent *event)
     if (m_value == m_shownValue)
         m_frameTimer.stop();
     else
-        showValue();
+        showValueIfFrameDue();
+}
+
+// Frames follow one another by the frame period, not by the time since the
+// last one was shown: a frame shown a little late does not delay the next,
+// so the display keeps up with the screen's rate without passing it. After a
+// quiet spell the grid starts again, and the frame period is read anew for
+// every frame, so a change of rate or of screen takes effect at once.
+void TLCDNumber::showValueIfFrameDue()
+{
+    const qint64 now = m_frameClock.nsecsElapsed();
+    if (now < m_nextFrameNs)
+        return;
+    const qint64 period = framePeriodNs();
+    showValue();
+    m_nextFrameNs = now - m_nextFrameNs < period ? m_nextFrameNs + period : now + period;
 }
 
 void TLCDNumber::showValue()
@@ -120,11 +138,11 @@ void TLCDNumber::showValue()
     copyInto(m_shownValue, m_value);
 }
 
-int TLCDNumber::frameInterval() const
+qint64 TLCDNumber::framePeriodNs() const
 {
     const QScreen *const shown = screen();
     const qreal refreshRate = shown && shown->refreshRate() > 0 ? shown->refreshRate() : 60.0;
-    return std::max(1, static_cast<int>(std::floor(1000.0 / refreshRate)));
+    return static_cast<qint64>(1e9 / refreshRate);
 }
 
 void TLCDNumber::setBorderStyle(TBorderStyle style)

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <QtCore/QBasicTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QLCDNumber>
 
 // The seven-segment display. It shows its Value text, and restyles through
 // BorderStyle (the frame) and SegmentStyle (the digits).
 //
 // Value may change far more often than a screen can show it (the stopwatch
-// assigns it every millisecond), so the widget is repainted at most once per
-// frame of its screen, always with the newest text: assigning Value only
-// copies the text, and the first change after a quiet spell is shown at once.
+// assigns it every millisecond), so the widget is repainted once per frame of
+// the screen it is on, always with the newest text: assigning Value only
+// copies the text, and shows it when the next frame is due. The first change
+// after a quiet spell is shown at once.
 class TLCDNumber : public QLCDNumber
 {
     Q_OBJECT
@@ -78,11 +80,16 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void showValueIfFrameDue();
     void showValue();
-    int frameInterval() const;
+    qint64 framePeriodNs() const;
 
     QString m_value;
     QString m_shownValue;
+    // Frames are due on a grid of the screen's frame period, measured on the
+    // monotonic clock; the timer shows a text that no later change brings.
+    QElapsedTimer m_frameClock;
+    qint64 m_nextFrameNs = 0;
     QBasicTimer m_frameTimer;
     TBorderStyle m_borderStyle = bsEmbossed;
 };

@@ -312,6 +312,71 @@ class LookTest(StopwatchTestCase):
         self.assertEqual(len({p.tobytes() for p in pictures}), 3)
 
 
+class RenderingTest(unittest.TestCase):
+    """The window looks the same, to the pixel, on Wayland as on X11, at a
+    device pixel ratio of 1 and of 2 (an output scale on Wayland, Qt's scale
+    factor on X11)."""
+
+    def picture(self, session, env):
+        # The pointer stays off the window: a hovered button looks different.
+        session.move((0, 0))
+        with Stopwatch(session, PROGRAM, env={**program_environment(), **env}) as app:
+            wait_until(lambda: app.focused(app.start), what="focus on Start")
+            time.sleep(0.3)
+            return app.window_picture()
+
+    def test_pixels_equal_the_x11_rendering(self):
+        if PLATFORM != "wayland":
+            self.skipTest("compares the Wayland rendering with the X11 one")
+        for scale in (1, 2):
+            with self.subTest(device_pixel_ratio=scale):
+                with XServer(width=2560, height=1600) as x11:
+                    expected = self.picture(x11, {"QT_SCALE_FACTOR": str(scale)})
+                if scale == 1:
+                    shown = self.picture(SESSION, {})
+                else:
+                    with WaylandSession(scale=scale) as wayland:
+                        shown = self.picture(wayland, {})
+                self.assertEqual(shown.size, (237 * scale, 67 * scale))
+                if ARTIFACTS:
+                    shown.save(os.path.join(ARTIFACTS, f"wayland-dpr{scale}.png"))
+                    expected.save(os.path.join(ARTIFACTS, f"x11-dpr{scale}.png"))
+                self.assertEqual(shown.tobytes(), expected.tobytes())
+
+
+class FrameRateTest(unittest.TestCase):
+    """While counting, the display is repainted once per frame of its screen:
+    never more often than the refresh rate, and at least 95 % of it, and it
+    follows a change of rate. On Wayland every repaint the compositor sees is
+    a commit of the window's surface, which the client's protocol log shows."""
+
+    SECONDS = 2.0
+
+    @staticmethod
+    def commits(log):
+        log.seek(0)
+        return sum(1 for line in log if b"-> wl_surface@" in line and b".commit()" in line)
+
+    def test_repaints_follow_the_refresh_rate(self):
+        if PLATFORM != "wayland":
+            self.skipTest("counts the surface commits of a Wayland client")
+        with WaylandSession(refresh=60) as session, tempfile.TemporaryFile() as log:
+            env = {**program_environment(), "WAYLAND_DEBUG": "client"}
+            with Stopwatch(session, PROGRAM, env=env, stderr=log) as app:
+                app.click(app.start)
+                for hertz in (60, 30, 144):
+                    session.set_refresh_rate(hertz)
+                    time.sleep(0.5)  # a few frames for the new rate to arrive
+                    before, started = self.commits(log), time.monotonic()
+                    time.sleep(self.SECONDS)
+                    after, took = self.commits(log), time.monotonic() - started
+                    rate = (after - before) / took
+                    print(f"  output at {hertz} Hz: {rate:.1f} repaints/s ({rate / hertz:.1%})", file=sys.stderr)
+                    # One frame more may fall into the measured stretch.
+                    self.assertLessEqual(after - before, hertz * took + 1)
+                    self.assertGreaterEqual(rate, 0.95 * hertz)
+
+
 def resident_kib(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
