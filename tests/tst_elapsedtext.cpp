@@ -85,6 +85,9 @@ void tst_ElapsedText::separator_data()
     QTest::newRow("full stop") << "." << ms(62'345) << "01.02.345";
     QTest::newRow("empty: eight characters") << "" << ms(62'345) << "0102.345";
     QTest::newRow("empty at 59:59.999") << "" << ms(3'599'999) << "5959.999";
+    QTest::newRow("outside the BMP: one character, two UTF-16 units")
+            << u"𝄞"_qs << ms(498) << u"00𝄞00.498"_qs;
+    QTest::newRow("outside the BMP at 59:59.999") << u"𝄞"_qs << ms(3'599'999) << u"59𝄞59.999"_qs;
 }
 
 void tst_ElapsedText::separator()

@@ -83,6 +83,7 @@ void tst_TLCDNumber::showsValueAsNumberOrText_data()
     QTest::newRow("running time") << "C" << "01:02.345" << QVariant("01:02.345");
     QTest::newRow("full stops") << "C" << "01.02.345" << QVariant("01.02.345");
     QTest::newRow("a separator it cannot draw is a gap") << "C" << u"01时02.345"_qs << QVariant("01 02.345");
+    QTest::newRow("one outside the BMP is one gap too") << "C" << u"01𝄞02.345"_qs << QVariant("01 02.345");
     QTest::newRow("zero text") << "C" << "00:00.000" << QVariant("00:00.000");
 }
 

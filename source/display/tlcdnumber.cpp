@@ -26,6 +26,28 @@ void copyInto(QString &target, QStringView text)
     std::copy(text.begin(), text.end(), target.begin());
 }
 
+// QLCDNumber draws a text by UTF-16 units, one cell each, and leaves a gap
+// for any it cannot draw; a character outside the BMP takes two units, yet is
+// one character, so it gets one gap. Such texts are rare enough to copy.
+bool hasSurrogates(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar unit) { return unit.isSurrogate(); });
+}
+
+QString oneCellPerCharacter(QStringView text)
+{
+    QString cells;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            cells += u' ';
+            ++i;
+        } else {
+            cells += text[i];
+        }
+    }
+    return cells;
+}
+
 // QLCDNumber would name itself after its numeric value, which is 0 for any
 // time text; the display's name is the text it shows.
 class AccessibleDisplay : public QAccessibleWidget
@@ -132,6 +154,8 @@ void TLCDNumber::showValue()
         display(integer);
     } else if (const double real = numberLocale.toDouble(m_value, &isNumber); isNumber) {
         display(real);
+    } else if (hasSurrogates(m_value)) {
+        display(oneCellPerCharacter(m_value));
     } else {
         display(m_value);
     }

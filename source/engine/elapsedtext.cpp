@@ -3,6 +3,9 @@
 
 #include "elapsedtext.h"
 
+#include <QtCore/QList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -19,12 +22,12 @@ char16_t *putDigits(char16_t *out, int value, int width)
 } // namespace
 
 ElapsedText::ElapsedText(QStringView separator)
-    : m_hasSeparator(!separator.isEmpty())
+    : m_separatorLength(separator.size())
 {
-    Q_ASSERT(separator.size() <= 1);
-    if (m_hasSeparator)
-        m_text[2] = separator.front().unicode();
-    m_text[m_hasSeparator ? 5 : 4] = u'.';
+    Q_ASSERT(separator.toUcs4().size() <= 1);
+    std::transform(separator.begin(), separator.end(), m_text.begin() + 2,
+                   [](QChar unit) { return unit.unicode(); });
+    m_text[4 + m_separatorLength] = u'.';
 }
 
 QStringView ElapsedText::format(double days)
@@ -38,15 +41,13 @@ QStringView ElapsedText::format(double days)
             : 0.0;
     const auto t = static_cast<int>(timeOfDay);
 
-    char16_t *out = putDigits(m_text.data(), t / 60'000 % 60, 2);
-    if (m_hasSeparator)
-        ++out;
+    char16_t *out = putDigits(m_text.data(), t / 60'000 % 60, 2) + m_separatorLength;
     out = putDigits(out, t % 60'000 / 1000, 2);
     putDigits(out + 1, t % 1000, 3);
-    return {m_text.data(), m_hasSeparator ? 9 : 8};
+    return {m_text.data(), 8 + m_separatorLength};
 }
 
 QStringView ElapsedText::separator() const
 {
-    return {m_text.data() + 2, m_hasSeparator ? 1 : 0};
+    return {m_text.data() + 2, m_separatorLength};
 }

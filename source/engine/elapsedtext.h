@@ -14,7 +14,8 @@
 class ElapsedText
 {
 public:
-    // separator: at most one character; an empty one is left out of the text.
+    // separator: at most one character (a code point, which may take two
+    // UTF-16 units); an empty one is left out of the text.
     explicit ElapsedText(QStringView separator = u":");
 
     // Rounds days to the nearest millisecond (ties to even), takes the
@@ -24,6 +25,7 @@ public:
     QStringView separator() const;
 
 private:
-    std::array<char16_t, 9> m_text{};
-    bool m_hasSeparator;
+    // "mm", the separator (up to two UTF-16 units), "ss.zzz".
+    std::array<char16_t, 10> m_text{};
+    qsizetype m_separatorLength;
 };
