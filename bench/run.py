@@ -16,6 +16,7 @@ import subprocess
 import time
 
 from realwindow import AccessibilityBus, Stopwatch, XServer, milliseconds
+from wayland import WaylandSession
 
 
 def cpu_ns(pid):
@@ -33,9 +34,9 @@ def probe(build, server, mode, phase, seconds):
                                env=dict(os.environ, **server.environment(), LC_ALL="C.UTF-8"))
     line = process.stdout.readline()
     assert line.strip() == "measuring", line
-    x_start, wall_start = cpu_ns(server.xvfb.pid), time.monotonic()
+    x_start, wall_start = cpu_ns(server.server_pid), time.monotonic()
     result = json.loads(process.stdout.readline())
-    x_end, wall_end = cpu_ns(server.xvfb.pid), time.monotonic()
+    x_end, wall_end = cpu_ns(server.server_pid), time.monotonic()
     process.wait(timeout=30)
     result["x_cpu_ms_per_s"] = (x_end - x_start) / 1e6 / (wall_end - wall_start)
     result["total_cpu_ms_per_s"] = result["cpu_ms_per_s"] + result["x_cpu_ms_per_s"]
@@ -50,6 +51,31 @@ def repeated_probe(build, server, mode, phase, seconds, repeat):
     median = runs[len(runs) // 2]
     median["repeats"] = repeat
     return median
+
+
+def wayland_runs(build, seconds, repeat):
+    """The window on a headless sway: stopped and counting at 60 Hz, and
+    counting at output rates of 30 and 144 Hz."""
+    figures = {}
+    for hertz in (30, 60, 144):
+        with WaylandSession(refresh=hertz) as session:
+            phases = ("stopped", "counting") if hertz == 60 else ("counting",)
+            for phase in phases:
+                figures[f"wayland_{phase}_{hertz}hz"] = repeated_probe(build, session, "window", phase,
+                                                                      seconds, repeat)
+    return figures
+
+
+def windows_tick_rate(windows_build, seconds):
+    """The 1 ms timers of the Windows build, under Wine. A new Wine session
+    starts its own services for some seconds, which halve the rate meanwhile:
+    a first run settles the session, and the measured one follows within the
+    seconds the Wine server waits before it exits."""
+    command = [os.path.join(windows_build, "tests", "wine-run"),
+               os.path.join(windows_build, "kavrelotin-tick-rate.exe")]
+    subprocess.run([*command, "5"], capture_output=True, check=True)
+    output = subprocess.run([*command, str(int(seconds))], capture_output=True, text=True, check=True).stdout
+    return json.loads(output.strip().splitlines()[-1])
 
 
 def tick_path(build):
@@ -92,6 +118,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=5)
     parser.add_argument("--runs", type=int, default=40)
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--windows-build", help="also the tick rate of this Windows build, under Wine")
     args = parser.parse_args()
 
     with AccessibilityBus(), XServer() as server:
@@ -106,12 +133,19 @@ def main():
                    for name, (mode, phase) in runs.items()}
         figures["tick_path"] = tick_path(args.build)
         figures["accuracy"] = accuracy(args.build, server, args.runs)
+    figures.update(wayland_runs(args.build, args.seconds, args.repeat))
+    if args.windows_build:
+        figures["windows_tick_rate"] = windows_tick_rate(args.windows_build, args.seconds)
 
     idle, plain = figures["idle_timer"], figures["plain_counting"]
     stopped, counting = figures["window_stopped"], figures["window_counting"]
     ticks = figures["tick_path"]
+    wayland_stopped, wayland_counting = figures["wayland_stopped_60hz"], figures["wayland_counting_60hz"]
     figures["ratios"] = {
         "counting_cpu_vs_plain": counting["total_cpu_ms_per_s"] / plain["total_cpu_ms_per_s"],
+        "counting_cpu_vs_stopped": counting["total_cpu_ms_per_s"] / stopped["total_cpu_ms_per_s"],
+        "wayland_counting_cpu_vs_stopped": (wayland_counting["total_cpu_ms_per_s"]
+                                            / wayland_stopped["total_cpu_ms_per_s"]),
         "stopped_cpu_vs_idle_timer": stopped["total_cpu_ms_per_s"] / idle["total_cpu_ms_per_s"],
         "window_tick_vs_plain_tick": ticks["WindowTick/counting"]["ns"] / ticks["PlainTick"]["ns"],
     }
@@ -124,13 +158,24 @@ def main():
 
     print(f"Each row: the median of {args.repeat} runs of {args.seconds:g} s.")
     print(f"Screen refresh rate: {counting['refresh_hz']:.0f} Hz; timer keeps its phase: {counting['keeps_phase']}")
-    print("| run                          | ticks/s | paints/s | app CPU | X CPU  | wake-ups/s | resident | first frame |")
+    print("| run                          | ticks/s | paints/s | app CPU | server CPU | wake-ups/s | resident | first frame |")
     print("|---|---|---|---|---|---|---|---|")
     print(row("bare window, idle 1 ms QTimer", idle))
     print(row("same, idle PeriodicTimer", figures["idle_periodic"]))
     print(row("plain repaint every tick", plain))
     print(row("stopwatch, stopped", stopped))
     print(row("stopwatch, counting", counting))
+    print(row("Wayland, stopped", wayland_stopped))
+    for hertz in (30, 60, 144):
+        print(row(f"Wayland, counting, {hertz} Hz", figures[f"wayland_counting_{hertz}hz"]))
+    print()
+    print("| screen | repaints/s counting | ÷ refresh rate | CPU per repaint (app + server) |")
+    print("|---|---|---|---|")
+    for name, figure, hertz in [("Xvfb", counting, counting["refresh_hz"])] + [
+            (f"sway {h} Hz", figures[f"wayland_counting_{h}hz"], h) for h in (30, 60, 144)]:
+        extra = figure["total_cpu_ms_per_s"] - (stopped if name == "Xvfb" else wayland_stopped)["total_cpu_ms_per_s"]
+        print(f"| {name} | {figure['paints_per_s']:.1f} | {figure['paints_per_s'] / hertz:.3f} "
+              f"| {extra / figure['paints_per_s'] * 1000:.0f} µs |")
     print()
     print("| tick path | ns per tick | heap allocations per tick |")
     print("|---|---|---|")
@@ -142,6 +187,12 @@ def main():
           f"median |difference| {a['median_abs_ms']:.2f} ms, worst {a['worst_abs_ms']:.2f} ms, "
           f"mean {a['mean_ms']:+.2f} ms")
     r = figures["ratios"]
+    print(f"Counting ÷ stopped (app + display server): X11 {r['counting_cpu_vs_stopped']:.2f}, "
+          f"Wayland {r['wayland_counting_cpu_vs_stopped']:.2f}")
+    if "windows_tick_rate" in figures:
+        w = figures["windows_tick_rate"]
+        print(f"Windows build under Wine: PeriodicTimer {w['periodic']:.0f} timeouts/s "
+              f"(kernel timer: {w['periodic_keeps_phase']}), precise QTimer {w['qtimer']:.0f}")
     print(f"Counting CPU (app + X) vs plain repaint: {r['counting_cpu_vs_plain']:.3f}; "
           f"stopped CPU vs idle-timer floor: {r['stopped_cpu_vs_idle_timer']:.3f}; "
           f"tick path vs plain tick: {r['window_tick_vs_plain_tick']:.3f}")

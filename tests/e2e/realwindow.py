@@ -118,6 +118,7 @@ class XServer:
         if dpi:
             command += ["-dpi", str(dpi)]
         self.xvfb = subprocess.Popen(command, pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        self.server_pid = self.xvfb.pid
         os.close(write_end)
         number = b""
         while not number.endswith(b"\n"):

@@ -217,6 +217,7 @@ class WaylandSession:
             command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", *command]
         self.log = open(os.path.join(self.folder, "sway.log"), "w")
         self.sway = subprocess.Popen(command, env=environment, stdout=self.log, stderr=subprocess.STDOUT)
+        self.server_pid = self.sway.pid  # setpriv runs sway in its own place
         deadline = time.monotonic() + 10
         while not (self._socket("wayland-1") and self._socket("sway-ipc.")):
             if self.sway.poll() is not None or time.monotonic() > deadline:

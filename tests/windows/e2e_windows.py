@@ -37,7 +37,8 @@ HANDLING_SLACK_MS = 20
 SERVER = None
 
 # What Qt says on stderr because Wine 8 lacks two calls of Windows 10's DPI
-# support; on Windows the manifest has set the awareness, and Qt stays quiet.
+# support. On Windows the manifest has set the awareness already, and Qt
+# passes over the refusal that its own call then gets.
 WINE_LIMITATIONS = ("SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) failed",
                     "EnableNonClientDpiScaling() failed")
 
@@ -66,7 +67,7 @@ class WineStopwatch:
         environment = dict(os.environ, **server.environment())
         self.process = subprocess.Popen([WINE_RUN, PROGRAM], env=environment, stdout=subprocess.DEVNULL,
                                          stderr=self.errors)
-        # Wine's windows carry the process id of its own, not of this child.
+        # Found by its title: the suite runs one program at a time.
         self.window = wait_until(lambda: server.find_window(None, TITLE), timeout=60, what="the window")
         self.origin = wait_until(self._find_display, timeout=10, what="the display to show a time")
 
