@@ -228,39 +228,51 @@ void tst_TimeSeparator::inTimeFormat_data()
 {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QByteArray>("ampmFormat");
+    QTest::addColumn<QByteArray>("codeset");
     QTest::addColumn<OptionalString>("expected");
 
     const OptionalString none;
-    QTest::newRow("C locale") << QByteArray("%H:%M:%S") << QByteArray() << OptionalString(":");
-    QTest::newRow("%T") << QByteArray("%T") << QByteArray() << OptionalString(":");
-    QTest::newRow("%R") << QByteArray("%R") << QByteArray() << OptionalString(":");
-    QTest::newRow("%r, colons") << QByteArray("%r") << QByteArray("%I:%M:%S %p") << OptionalString(":");
-    QTest::newRow("%r, full stops") << QByteArray("%r") << QByteArray("%I.%M.%S %p") << OptionalString(".");
-    QTest::newRow("%r unknown") << QByteArray("%r") << QByteArray() << none;
-    QTest::newRow("Finnish") << QByteArray("%H.%M.%S") << QByteArray() << OptionalString(".");
-    QTest::newRow("Norwegian, text before the hour") << QByteArray("kl. %H.%M %z") << QByteArray() << OptionalString(".");
-    QTest::newRow("%k") << QByteArray("%k:%M:%S") << QByteArray() << OptionalString(":");
-    QTest::newRow("%l and am/pm first") << QByteArray("%p %l:%M") << QByteArray() << OptionalString(":");
-    QTest::newRow("alternative digits") << QByteArray("%OH:%OM:%OS") << QByteArray() << OptionalString(":");
-    QTest::newRow("flags and width") << QByteArray("%-H:%02M") << QByteArray() << OptionalString(":");
-    QTest::newRow("Korean") << QByteArray("%H시 %M분 %S초") << QByteArray() << OptionalString(u"시 "_qs);
-    QTest::newRow("several characters") << QByteArray("%H h %M") << QByteArray() << OptionalString(" h ");
-    QTest::newRow("nothing between") << QByteArray("%H%M%S") << QByteArray() << OptionalString("");
-    QTest::newRow("escaped percent") << QByteArray("%H%%%M") << QByteArray() << OptionalString("%");
-    QTest::newRow("no minutes") << QByteArray("%H") << QByteArray() << none;
-    QTest::newRow("minutes before hours") << QByteArray("%M:%H") << QByteArray() << none;
-    QTest::newRow("a field between") << QByteArray("%H%p%M") << QByteArray() << none;
-    QTest::newRow("empty") << QByteArray() << QByteArray() << none;
-    QTest::newRow("dangling percent") << QByteArray("%H:%") << QByteArray() << none;
+    const QByteArray utf8("UTF-8");
+    QTest::newRow("C locale") << QByteArray("%H:%M:%S") << QByteArray() << utf8 << OptionalString(":");
+    QTest::newRow("%T") << QByteArray("%T") << QByteArray() << utf8 << OptionalString(":");
+    QTest::newRow("%R") << QByteArray("%R") << QByteArray() << utf8 << OptionalString(":");
+    QTest::newRow("%r, colons") << QByteArray("%r") << QByteArray("%I:%M:%S %p") << utf8 << OptionalString(":");
+    QTest::newRow("%r, full stops") << QByteArray("%r") << QByteArray("%I.%M.%S %p") << utf8 << OptionalString(".");
+    QTest::newRow("%r unknown") << QByteArray("%r") << QByteArray() << utf8 << none;
+    QTest::newRow("Finnish") << QByteArray("%H.%M.%S") << QByteArray() << utf8 << OptionalString(".");
+    QTest::newRow("Norwegian, text before the hour") << QByteArray("kl. %H.%M %z") << QByteArray() << utf8 << OptionalString(".");
+    QTest::newRow("%k") << QByteArray("%k:%M:%S") << QByteArray() << utf8 << OptionalString(":");
+    QTest::newRow("%l and am/pm first") << QByteArray("%p %l:%M") << QByteArray() << utf8 << OptionalString(":");
+    QTest::newRow("alternative digits") << QByteArray("%OH:%OM:%OS") << QByteArray() << utf8 << OptionalString(":");
+    QTest::newRow("flags and width") << QByteArray("%-H:%02M") << QByteArray() << utf8 << OptionalString(":");
+    QTest::newRow("Korean") << QByteArray("%H시 %M분 %S초") << QByteArray() << utf8 << OptionalString(u"시 "_qs);
+    QTest::newRow("several characters") << QByteArray("%H h %M") << QByteArray() << utf8 << OptionalString(" h ");
+    QTest::newRow("nothing between") << QByteArray("%H%M%S") << QByteArray() << utf8 << OptionalString("");
+    QTest::newRow("escaped percent") << QByteArray("%H%%%M") << QByteArray() << utf8 << OptionalString("%");
+    QTest::newRow("no minutes") << QByteArray("%H") << QByteArray() << utf8 << none;
+    QTest::newRow("minutes before hours") << QByteArray("%M:%H") << QByteArray() << utf8 << none;
+    QTest::newRow("a field between") << QByteArray("%H%p%M") << QByteArray() << utf8 << none;
+    QTest::newRow("empty") << QByteArray() << QByteArray() << utf8 << none;
+    QTest::newRow("dangling percent") << QByteArray("%H:%") << QByteArray() << utf8 << none;
+    // Legacy character sets: 时 in GB2312 and 時 in Big5 and in EUC-JP.
+    QTest::newRow("GB2312") << QByteArray("%H\xca\xb1%M\xb7\xd6") << QByteArray() << QByteArray("GB2312")
+                            << OptionalString(u"时"_qs);
+    QTest::newRow("Big5") << QByteArray("%H\xae\xc9%M\xa4\xc0") << QByteArray() << QByteArray("BIG5")
+                          << OptionalString(u"時"_qs);
+    QTest::newRow("EUC-JP") << QByteArray("%H\xbb\xfe%M\xca\xac") << QByteArray() << QByteArray("EUC-JP")
+                            << OptionalString(u"時"_qs);
+    QTest::newRow("invalid in its character set") << QByteArray("%H\xff%M") << QByteArray() << utf8 << none;
 }
 
 void tst_TimeSeparator::inTimeFormat()
 {
     QFETCH(QByteArray, format);
     QFETCH(QByteArray, ampmFormat);
+    QFETCH(QByteArray, codeset);
     QFETCH(OptionalString, expected);
 
-    const OptionalString found = TimeSeparator::inTimeFormat(format.toStdString(), ampmFormat.toStdString());
+    const OptionalString found = TimeSeparator::inTimeFormat(format.toStdString(), ampmFormat.toStdString(),
+                                                             codeset.constData());
     QCOMPARE(found.has_value(), expected.has_value());
     if (expected)
         QCOMPARE(*found, *expected);
@@ -280,6 +292,10 @@ void tst_TimeSeparator::followsTheLocale_data()
     QTest::newRow("Danish") << QByteArray("da_DK.UTF-8") << ":";
     QTest::newRow("Korean: hour mark and space, too long") << QByteArray("ko_KR.UTF-8") << ":";
     QTest::newRow("Chinese: the hour mark") << QByteArray("zh_CN.UTF-8") << u"时"_qs;
+    QTest::newRow("Chinese in GB2312") << QByteArray("zh_CN.GB2312") << u"时"_qs;
+    QTest::newRow("Chinese in GB18030") << QByteArray("zh_CN.GB18030") << u"时"_qs;
+    QTest::newRow("Chinese (Taiwan) in Big5") << QByteArray("zh_TW.BIG5") << u"時"_qs;
+    QTest::newRow("Japanese in EUC-JP") << QByteArray("ja_JP.EUC-JP") << u"時"_qs;
 }
 
 void tst_TimeSeparator::followsTheLocale()

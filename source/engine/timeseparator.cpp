@@ -7,10 +7,12 @@
 #include <QtCore/qsystemdetection.h>
 
 #include <iterator>
+#include <string>
 
 #ifdef Q_OS_WIN
 #  include <qt_windows.h>
 #else
+#  include <iconv.h>
 #  include <langinfo.h>
 #endif
 
@@ -47,9 +49,44 @@ constexpr bool isHourConversion(char c)
     return c == 'H' || c == 'I' || c == 'k' || c == 'l';
 }
 
+// The C library gives a locale's texts in that locale's own character set
+// (GB2312, Big5, EUC-JP...), which need not be the process's UTF-8.
+std::optional<QString> decode(std::string_view text, const char *codeset)
+{
+    if (text.empty())
+        return QString();
+    const iconv_t converter = iconv_open("UTF-16LE", codeset);
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string input(text);
+    std::u16string output(text.size(), u'\0'); // never more units than bytes
+    char *in = input.data();
+    auto *out = reinterpret_cast<char *>(output.data());
+    std::size_t inLeft = input.size();
+    std::size_t outLeft = output.size() * sizeof(char16_t);
+    const std::size_t converted = iconv(converter, &in, &inLeft, &out, &outLeft);
+    iconv_close(converter);
+    if (converted == static_cast<std::size_t>(-1) || inLeft != 0)
+        return std::nullopt;
+    output.resize(output.size() - outLeft / sizeof(char16_t));
+    return QString::fromUtf16(output.data(), qsizetype(output.size()));
+}
+
+// The character set of LC_TIME's texts. CODESET is LC_CTYPE's, which may be
+// another locale's; the GNU C library names LC_TIME's own.
+const char *timeCodeset()
+{
+#ifdef __GLIBC__
+    return nl_langinfo(_NL_TIME_CODESET);
+#else
+    return nl_langinfo(CODESET);
+#endif
+}
+
 } // namespace
 
-std::optional<QString> TimeSeparator::inTimeFormat(std::string_view format, std::string_view ampmFormat)
+std::optional<QString> TimeSeparator::inTimeFormat(std::string_view format, std::string_view ampmFormat,
+                                                   const char *codeset)
 {
     std::string literal;
     bool afterHour = false;
@@ -77,11 +114,11 @@ std::optional<QString> TimeSeparator::inTimeFormat(std::string_view format, std:
             return QStringLiteral(":");
         case 'r':
             if (!ampmFormat.empty())
-                return inTimeFormat(ampmFormat);
+                return inTimeFormat(ampmFormat, {}, codeset);
             break;
         case 'M':
             if (afterHour)
-                return QString::fromLocal8Bit(literal.data(), qsizetype(literal.size()));
+                return decode(literal, codeset);
             break;
         default:
             break;
@@ -104,7 +141,8 @@ QString TimeSeparator::system()
     }
     return fromSetting(QStringView(reinterpret_cast<const char16_t *>(setting), length - 1));
 #else
-    const std::optional<QString> separator = inTimeFormat(nl_langinfo(T_FMT), nl_langinfo(T_FMT_AMPM));
+    const std::optional<QString> separator = inTimeFormat(nl_langinfo(T_FMT), nl_langinfo(T_FMT_AMPM),
+                                                          timeCodeset());
     if (!separator)
         return fromSetting(std::nullopt);
     return fromSetting(QStringView(*separator));
