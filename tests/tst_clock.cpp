@@ -19,6 +19,8 @@ private slots:
 #ifndef Q_OS_WIN
     void readsLocalTime_data();
     void readsLocalTime();
+    void readsThroughItsConversion_data();
+    void readsThroughItsConversion();
     void cleanupTestCase();
 #endif
 };
@@ -92,6 +94,51 @@ void tst_Clock::readsLocalTime()
     const double reading = clock.now();
     const double ahead = (reading - LocalClock::toDays(utc.date(), utc.time().msecsSinceStartOfDay())) * 24;
     QVERIFY2(std::abs(ahead - hoursAhead) < 1.0 / 3600, qPrintable(QString::number(ahead)));
+}
+
+namespace {
+std::tm *failingConversion(const std::time_t *, std::tm *)
+{
+    return nullptr;
+}
+
+std::tm *anHourAhead(const std::time_t *utc, std::tm *local)
+{
+    const std::time_t later = *utc + 3600;
+    return gmtime_r(&later, local);
+}
+} // namespace
+
+// The clock reads local time through the C library's conversion; where that
+// fails (for a time too far out for a struct tm), the reading is the UTC time
+// counted from the seconds, never what an unconverted struct would give.
+void tst_Clock::readsThroughItsConversion_data()
+{
+    QTest::addColumn<int>("conversion");
+    QTest::addColumn<double>("hoursAhead");
+
+    QTest::newRow("a conversion an hour ahead") << 0 << 1.0;
+    QTest::newRow("a failing conversion falls back to UTC") << 1 << 0.0;
+}
+
+void tst_Clock::readsThroughItsConversion()
+{
+    QFETCH(int, conversion);
+    QFETCH(double, hoursAhead);
+
+    const LocalClock clock(conversion == 0 ? &anHourAhead : &failingConversion);
+    const auto utcDays = [] {
+        const QDateTime utc = QDateTime::currentDateTimeUtc();
+        return LocalClock::toDays(utc.date(), utc.time().msecsSinceStartOfDay());
+    };
+    const double before = utcDays();
+    const double reading = clock.now();
+    const double after = utcDays();
+    const double hour = 1.0 / 24;
+    const double millisecond = 1 / 86'400'000.0;
+    QVERIFY2(reading >= before + hoursAhead * hour - millisecond
+                     && reading <= after + hoursAhead * hour + millisecond,
+             qPrintable(QString::number((reading - before) * 24, 'f', 9)));
 }
 
 void tst_Clock::cleanupTestCase()

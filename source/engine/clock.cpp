@@ -10,6 +10,7 @@
 namespace {
 constexpr qint64 julianDayOfOrigin = 2415019; // 1899-12-30
 constexpr double millisecondsPerDay = 86'400'000.0;
+constexpr double daysFromOriginToUnixEpoch = 25'569.0; // 1899-12-30 to 1970-01-01
 }
 
 double LocalClock::toDays(QDate date, int millisecondsSinceMidnight)
@@ -40,11 +41,15 @@ double LocalClock::now() const
         tzset();
         m_zoneCheckedAt = utc.tv_sec;
     }
+    const int milliseconds = static_cast<int>(utc.tv_nsec / 1'000'000);
     tm local{};
-    localtime_r(&utc.tv_sec, &local);
-    const int milliseconds = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000
-            + static_cast<int>(utc.tv_nsec / 1'000'000);
-    return toDays(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), milliseconds);
+    if (!m_toLocalTime(&utc.tv_sec, &local)) {
+        // Beyond what the C library can convert (a year past the range of
+        // an int): the UTC time, counted from the seconds alone, goes on.
+        return daysFromOriginToUnixEpoch + (double(utc.tv_sec) * 1000.0 + milliseconds) / millisecondsPerDay;
+    }
+    const int sinceMidnight = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + milliseconds;
+    return toDays(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), sinceMidnight);
 }
 
 #endif

@@ -33,6 +33,13 @@ protected:
 class LocalClock final : public Clock
 {
 public:
+#ifndef Q_OS_WIN
+    // How a UTC time becomes a local one: localtime_r, unless a test says
+    // otherwise. It fails for times beyond what a struct tm can hold.
+    using LocalTimeConversion = std::tm *(*)(const std::time_t *utc, std::tm *local);
+    explicit LocalClock(LocalTimeConversion toLocalTime = &localtime_r) : m_toLocalTime(toLocalTime) {}
+#endif
+
     double now() const override;
 
     // Days since 1899-12-30 00:00 for a local date and time of day.
@@ -40,6 +47,7 @@ public:
 
 private:
 #ifndef Q_OS_WIN
+    LocalTimeConversion m_toLocalTime;
     mutable std::time_t m_zoneCheckedAt = 0;
 #endif
 };
