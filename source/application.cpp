@@ -32,5 +32,23 @@ bool Application::notify(QObject *receiver, QEvent *event)
 
 void Application::showError(const QString &message)
 {
-    QMessageBox::critical(activeWindow(), applicationName(), message);
+    if (m_showingError) {
+        ++m_errorsWhileShowing;
+        m_lastErrorWhileShowing = message;
+        return;
+    }
+    m_showingError = true;
+    QString text = message;
+    for (;;) {
+        QMessageBox::critical(activeWindow(), applicationName(), text);
+        if (m_errorsWhileShowing == 0)
+            break;
+        text = m_errorsWhileShowing == 1
+                ? tr("One more error occurred while the message was shown:\n%1").arg(m_lastErrorWhileShowing)
+                : tr("%1 more errors occurred while the message was shown. The last one:\n%2")
+                          .arg(m_errorsWhileShowing)
+                          .arg(m_lastErrorWhileShowing);
+        m_errorsWhileShowing = 0;
+    }
+    m_showingError = false;
 }

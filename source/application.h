@@ -7,6 +7,11 @@
 
 // The application object. An exception that escapes an event handler is
 // shown to the user in a message box, and the event loop carries on.
+//
+// The box runs an event loop of its own, in which the handlers go on running;
+// failures that come while it is open do not open boxes of their own, one
+// inside the other. They are counted, and when the box is closed the last of
+// them is shown once, with their number.
 class Application : public QApplication
 {
     Q_OBJECT
@@ -18,4 +23,8 @@ public:
 
 private:
     void showError(const QString &message);
+
+    bool m_showingError = false;
+    int m_errorsWhileShowing = 0;
+    QString m_lastErrorWhileShowing;
 };

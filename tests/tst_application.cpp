@@ -7,8 +7,10 @@
 #include <QtWidgets/QMessageBox>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -58,6 +60,14 @@ private:
     QTimer m_poll;
 };
 
+int openMessageBoxes()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return int(std::count_if(windows.cbegin(), windows.cend(), [](const QWidget *window) {
+        return qobject_cast<const QMessageBox *>(window) && window->isVisible();
+    }));
+}
+
 } // namespace
 
 class tst_Application : public QObject
@@ -68,6 +78,7 @@ private slots:
     void identity();
     void exceptionIsShownAndTheLoopGoesOn_data();
     void exceptionIsShownAndTheLoopGoesOn();
+    void failuresInARowShowOneBoxAtATime();
 };
 
 void tst_Application::identity()
@@ -106,6 +117,50 @@ void tst_Application::exceptionIsShownAndTheLoopGoesOn()
     QCOMPARE(failing.handled, 1);
     QCOMPARE(reader.title, u"Kavrelotin");
     QCOMPARE(reader.text, message);
+}
+
+// Failures in a row, as from a handler that throws on every tick: the first
+// is shown, and the ones that come while its box is open (its event loop goes
+// on delivering events) open no box of their own. Closing it shows the last
+// of them once, with their number, and then no box is left.
+void tst_Application::failuresInARowShowOneBoxAtATime()
+{
+    constexpr int laterFailures = 30;
+    int failures = 0;
+    Handler failing;
+    failing.action = [&failures] { throw std::runtime_error("failure " + std::to_string(++failures)); };
+
+    int mostOpen = 0;
+    QStringList shown;
+    QTimer reader;
+    connect(&reader, &QTimer::timeout, this, [&] {
+        mostOpen = std::max(mostOpen, openMessageBoxes());
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (shown.isEmpty() || shown.last() != box->text())
+            shown.append(box->text());
+        if (shown.size() == 1 && failures == 1) {
+            // More failures while the first box is open; it is closed once
+            // they have all come.
+            for (int i = 0; i < laterFailures; ++i)
+                QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+            return;
+        }
+        if (failures == 1 + laterFailures)
+            box->accept();
+    });
+    reader.start(10);
+
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QTRY_COMPARE(shown.size(), 2);
+    QTRY_COMPARE(openMessageBoxes(), 0);
+    QTest::qWait(50);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(mostOpen, 1);
+    QCOMPARE(failures, 1 + laterFailures);
+    QCOMPARE(shown.at(0), u"failure 1");
+    QCOMPARE(shown.at(1), u"30 more errors occurred while the message was shown. The last one:\nfailure 31");
 }
 
 int main(int argc, char *argv[])
