@@ -3,6 +3,7 @@
 
 #include "application.h"
 
+#include "detectableautorepeat.h"
 #include "version.h"
 
 #include <QtWidgets/QMessageBox>
@@ -16,6 +17,7 @@ Application::Application(int &argc, char **argv)
     setApplicationVersion(QString::fromLatin1(kavrelotinVersion));
     // Lets the desktop match the window to its menu entry and icon.
     setDesktopFileName(QStringLiteral("org.kavrelotin.Kavrelotin"));
+    enableDetectableAutoRepeat();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

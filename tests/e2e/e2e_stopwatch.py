@@ -231,6 +231,38 @@ class CountingTest(StopwatchTestCase):
         self.server.key("Tab", modifiers=["Shift_L"])
         wait_until(lambda: app.focused(app.reset), what="focus back on Reset")
 
+    def test_holding_space_on_a_button_clicks_it_once_on_release(self):
+        app = self.app
+        switches = []
+
+        def listener(event):
+            if event.source == app.display:
+                switches.append(event.source.name)
+
+        pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener,
+                        "object:property-change:accessible-name")
+
+        def settle(seconds):
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline:
+                pump_events()
+                time.sleep(0.01)
+
+        app.click(app.start)
+        self.assertCounting()
+        self.server.key("Tab")
+        wait_until(lambda: app.focused(app.stop), what="focus on Stop")
+        settle(0.3)
+        switches.clear()
+        # Long enough for the key to repeat many times.
+        self.server.key_down("space")
+        settle(2.0)
+        self.assertEqual(switches, [], "a held key clicks nothing until it is let go")
+        self.server.key_up("space")
+        settle(0.5)
+        self.assertEqual(len(switches), 1, switches)
+
     def test_announces_starts_stops_and_resets_not_ticks(self):
         app = self.app
         announced = []

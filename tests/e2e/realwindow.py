@@ -113,8 +113,10 @@ class XServer:
 
     def __init__(self, width=1280, height=800, dpi=None):
         read_end, write_end = os.pipe()
+        # A held key repeats quickly, after a quarter of a second, every
+        # 10 ms: keys are held for longer only on purpose.
         command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                   "-nolisten", "tcp"]
+                   "-nolisten", "tcp", "-ardelay", "250", "-arinterval", "10"]
         if dpi:
             command += ["-dpi", str(dpi)]
         self.xvfb = subprocess.Popen(command, pass_fds=(write_end,), stderr=subprocess.DEVNULL)
