@@ -18,11 +18,12 @@
 void enableDetectableAutoRepeat()
 {
 #ifdef KAVRELOTIN_HAVE_XCB_XKB
+    // The offscreen platform answers too, with no connection.
     const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t *const connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
         return;
     // Qt has set up the XKB extension on its connection already.
-    xcb_connection_t *const connection = x11->connection();
     constexpr uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
     const xcb_xkb_per_client_flags_cookie_t cookie =
             xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0);

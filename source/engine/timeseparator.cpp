@@ -55,7 +55,8 @@ std::optional<QString> decode(std::string_view text, const char *codeset)
 {
     if (text.empty())
         return QString();
-    const iconv_t converter = iconv_open("UTF-16LE", codeset);
+    iconv_t converter = iconv_open("UTF-16LE", codeset);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value is (iconv_t)-1
     if (converter == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
     std::string input(text);
