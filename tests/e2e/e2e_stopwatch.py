@@ -66,6 +66,14 @@ def tearDownModule():
     BUS.close()
 
 
+def settle(seconds):
+    """Lets the accessibility events of the next seconds arrive."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        pump_events()
+        time.sleep(0.01)
+
+
 def program_environment():
     environment = {"LC_ALL": "C.UTF-8"}
     if SANITIZED and PLATFORM == "wayland":
@@ -231,24 +239,22 @@ class CountingTest(StopwatchTestCase):
         self.server.key("Tab", modifiers=["Shift_L"])
         wait_until(lambda: app.focused(app.reset), what="focus back on Reset")
 
-    def test_holding_space_on_a_button_clicks_it_once_on_release(self):
-        app = self.app
-        switches = []
+    def announcements(self):
+        """The display's texts as a screen reader is told them, from now on."""
+        announced = []
 
         def listener(event):
-            if event.source == app.display:
-                switches.append(event.source.name)
+            if event.source == self.app.display:
+                announced.append(event.source.name)
 
-        pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name")
-        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener,
-                        "object:property-change:accessible-name")
+        kind = "object:property-change:accessible-name"
+        pyatspi.Registry.registerEventListener(listener, kind)
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener, kind)
+        return announced
 
-        def settle(seconds):
-            deadline = time.monotonic() + seconds
-            while time.monotonic() < deadline:
-                pump_events()
-                time.sleep(0.01)
-
+    def test_holding_space_on_a_button_clicks_it_once_on_release(self):
+        app = self.app
+        switches = self.announcements()
         app.click(app.start)
         self.assertCounting()
         self.server.key("Tab")
@@ -265,23 +271,12 @@ class CountingTest(StopwatchTestCase):
 
     def test_announces_starts_stops_and_resets_not_ticks(self):
         app = self.app
-        announced = []
-
-        def listener(event):
-            if event.source == app.display:
-                announced.append(event.source.name)
-
-        pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name")
-        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener,
-                        "object:property-change:accessible-name")
+        announced = self.announcements()
 
         def announcements_after(action, expected):
             announced.clear()
             action()
-            deadline = time.monotonic() + 0.6
-            while time.monotonic() < deadline:
-                pump_events()
-                time.sleep(0.01)
+            settle(0.6)
             self.assertEqual(len(announced), expected, announced)
 
         announcements_after(lambda: app.click(app.start), 1)

@@ -16,7 +16,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 
-from realwindow import AccessibilityBus, Stopwatch, XServer, wait_until
+from realwindow import AccessibilityBus, Stopwatch, XServer
 
 
 def main():

@@ -47,6 +47,19 @@ def pump_events():
         pass
 
 
+def settled(read, quiet=0.06, timeout=10.0):
+    """What read() returns once it has stopped changing for quiet seconds."""
+    deadline = time.monotonic() + timeout
+    previous = read()
+    while time.monotonic() < deadline:
+        time.sleep(quiet)
+        current = read()
+        if current == previous:
+            return current
+        previous = current
+    raise TimeoutError("the display kept changing")
+
+
 def milliseconds(text):
     """The elapsed time a display text stands for, minutes and below."""
     match = TIME_TEXT.match(text or "")
@@ -104,7 +117,36 @@ class XWindow:
         x.sync()
 
 
-class XServer:
+class Session:
+    """Input sequences built from a window session's primitives: move(point),
+    press(button), release(button), key_down(name) and key_up(name), each of
+    which returns once the server has handled the event; release and key_up
+    return (before, after) in monotonic seconds, bracketing the moment the
+    event happened."""
+
+    def click(self, point, button=LEFT):
+        self.move(point)
+        self.press(button)
+        return self.release(button)
+
+    def key(self, name, modifiers=()):
+        """Presses and releases a key; returns the bracket of the release."""
+        for modifier in modifiers:
+            self.key_down(modifier)
+        self.key_down(name)
+        bracket = self.key_up(name)
+        for modifier in reversed(modifiers):
+            self.key_up(modifier)
+        return bracket
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+
+class XServer(Session):
     """An Xvfb on a free display number."""
 
     platform = "x11"
@@ -141,12 +183,6 @@ class XServer:
         self.xvfb.wait(timeout=10)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        self.close()
-
     def environment(self):
         """What a program needs to open its window here."""
         return {"DISPLAY": self.name, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.runtime}
@@ -170,8 +206,7 @@ class XServer:
             return XWindow(self, window)
         return None
 
-    # Input, through XTest. Each call returns once the X server has handled
-    # the event, so its start and end bracket the moment the event happened.
+    # Input, through XTest.
 
     def move(self, point):
         xtest.fake_input(self.x, X.MotionNotify, x=int(point[0]), y=int(point[1]))
@@ -182,16 +217,10 @@ class XServer:
         self.x.sync()
 
     def release(self, button):
-        """Releases a mouse button; returns (before, after) in monotonic seconds."""
         before = time.monotonic()
         xtest.fake_input(self.x, X.ButtonRelease, button)
         self.x.sync()
         return before, time.monotonic()
-
-    def click(self, point, button=LEFT):
-        self.move(point)
-        self.press(button)
-        return self.release(button)
 
     def keycode(self, name):
         return self.x.keysym_to_keycode(XK.string_to_keysym(name))
@@ -215,16 +244,6 @@ class XServer:
         xtest.fake_input(self.x, X.KeyRelease, self.keycode(name))
         self.x.sync()
         return before, time.monotonic()
-
-    def key(self, name, modifiers=()):
-        """Presses and releases a key; returns (before, after) of the release."""
-        for modifier in modifiers:
-            self.key_down(modifier)
-        self.key_down(name)
-        bracket = self.key_up(name)
-        for modifier in reversed(modifiers):
-            self.key_up(modifier)
-        return bracket
 
     def screenshot(self, rect):
         x, y, width, height = rect
@@ -302,15 +321,7 @@ class Stopwatch:
 
     def settled_text(self, quiet=0.06, timeout=10.0):
         """The display's text once it has stopped changing."""
-        deadline = time.monotonic() + timeout
-        previous = self.text()
-        while time.monotonic() < deadline:
-            time.sleep(quiet)
-            current = self.text()
-            if current == previous:
-                return current
-            previous = current
-        raise TimeoutError("the display kept changing")
+        return settled(self.text, quiet, timeout)
 
     def rect(self, node):
         """A component's rectangle on the screen."""

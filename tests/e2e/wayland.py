@@ -21,6 +21,8 @@ from io import BytesIO
 
 from PIL import Image
 
+from realwindow import Session
+
 # Linux input event codes, which Wayland passes as they are.
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # X11 numbering: left, middle, right
 KEYS = {"space": 57, "Tab": 15, "Return": 28, "Escape": 1, "Shift_L": 42, "Control_L": 29}
@@ -183,7 +185,7 @@ class SwayWindow:
         self.session.command(f"[pid={self.pid}] kill")
 
 
-class WaylandSession:
+class WaylandSession(Session):
     """A headless sway, started as an unprivileged user (it refuses root),
     with one output of the given size, refresh rate and scale."""
 
@@ -241,12 +243,6 @@ class WaylandSession:
         self.log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        self.close()
-
     def environment(self):
         """What a client of this session needs: its own runtime folder and
         the compositor's socket by its full path."""
@@ -286,7 +282,7 @@ class WaylandSession:
         width, height = self.size
         self.command(f"output HEADLESS-1 mode --custom {width}x{height}@{hertz}Hz")
 
-    # Input, each call returning once the compositor has handled the event.
+    # Input through the virtual devices.
 
     def move(self, point):
         self.input.move(*point)
@@ -299,11 +295,6 @@ class WaylandSession:
         before = time.monotonic()
         self.input.button(button, False)
         return before, time.monotonic()
-
-    def click(self, point, button=1):
-        self.move(point)
-        self.press(button)
-        return self.release(button)
 
     def double_click(self, point, button=1):
         """Two clicks sent in one go, so the window reads them in one pass."""
@@ -324,15 +315,6 @@ class WaylandSession:
         before = time.monotonic()
         self.input.key(name, False)
         return before, time.monotonic()
-
-    def key(self, name, modifiers=()):
-        for modifier in modifiers:
-            self.key_down(modifier)
-        self.key_down(name)
-        bracket = self.key_up(name)
-        for modifier in reversed(modifiers):
-            self.key_up(modifier)
-        return bracket
 
     def screenshot(self, rect):
         """The pixels of a rectangle of the screen. The compositor draws the

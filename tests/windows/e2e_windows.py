@@ -17,7 +17,7 @@ import time
 import unittest
 
 import segments
-from realwindow import LEFT, RIGHT, TITLE, XServer, milliseconds, wait_until
+from realwindow import LEFT, RIGHT, TITLE, XServer, milliseconds, settled, wait_until
 
 PROGRAM = None
 WINE_RUN = None
@@ -105,17 +105,9 @@ class WineStopwatch:
     def text(self):
         return segments.read(self.display_picture())
 
-    def settled_text(self, quiet=0.06, timeout=5.0):
+    def settled_text(self):
         """The display's text once it has stopped changing."""
-        deadline = time.monotonic() + timeout
-        previous = self.text()
-        while time.monotonic() < deadline:
-            time.sleep(quiet)
-            current = self.text()
-            if current == previous:
-                return current
-            previous = current
-        raise TimeoutError("the display kept changing")
+        return settled(self.text, timeout=5.0)
 
     def request_close(self):
         self.window.request_close()
