@@ -30,8 +30,10 @@ START, STOP, RESET = (39, 52), (117, 52), (195, 52)
 
 # On top of the time between the events as measured around them (see the
 # X11 suite): Wine takes each X event through its server before the program
-# sees it. Measured here over 9 start/stop pairs (three runs): -5.2..+2.3 ms
-# from the middle of the bracket; 20 ms leaves room for a loaded machine.
+# sees it. Measured here in a settled Wine session over 9 start/stop pairs
+# (three runs): -2.9..+1.8 ms from the middle of the bracket; 20 ms leaves
+# room for a loaded machine. (In a session whose services were still starting
+# a click came up to 22 ms late.)
 HANDLING_SLACK_MS = 20
 
 SERVER = None
@@ -50,8 +52,10 @@ def unexpected_messages(stderr):
 
 def setUpModule():
     global SERVER
-    subprocess.run([WINE_RUN, "--idle"], check=True, timeout=60)
     SERVER = XServer()
+    # Timing is measured in a settled Wine session on this suite's X server.
+    subprocess.run([WINE_RUN, "--settled"], env=dict(os.environ, **SERVER.environment()), check=True,
+                   timeout=120)
 
 
 def tearDownModule():
