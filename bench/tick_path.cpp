@@ -6,6 +6,7 @@
 // Each benchmark also reports the heap allocations per tick.
 
 #include "clock.h"
+#include "days.h"
 #include "elapsedtext.h"
 #include "main.h"
 #include "periodictimer.h"
@@ -87,7 +88,7 @@ void Formatting(benchmark::State &state)
     ElapsedText text;
     double days = 0.0;
     measure(state, [&] {
-        days += 1.0 / 86'400'000;
+        days += 1.0 / double(millisecondsPerDay);
         benchmark::DoNotOptimize(text.format(days).data());
     });
 }

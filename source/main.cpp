@@ -44,7 +44,7 @@ void TForm1::Timer1Timer()
 {
     m_stopwatch.tick();
     if (m_stopwatch.isRunning())
-        ui->LCDNumber1->setValue(m_elapsedText.format(static_cast<double>(m_stopwatch.current())));
+        ui->LCDNumber1->setValue(m_elapsedText.format(m_stopwatch.elapsedDays()));
 }
 
 void TForm1::Button1Click()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "clock.h"
+#include "days.h"
 
 #include <QtCore/QtGlobal>
 
@@ -12,8 +13,6 @@
 class FakeClock final : public Clock
 {
 public:
-    static constexpr qint64 millisecondsPerDay = 86'400'000;
-
     explicit FakeClock(qint64 milliseconds = 0) : m_milliseconds(milliseconds) {}
 
     double now() const override { return double(m_milliseconds) / double(millisecondsPerDay); }
@@ -27,4 +26,4 @@ private:
 };
 
 // 2026-12-20 14:03:07.250 local time, counted like LocalClock counts.
-inline constexpr qint64 anAfternoon = 46'376 * FakeClock::millisecondsPerDay + 50'587'250;
+inline constexpr qint64 anAfternoon = 46'376 * millisecondsPerDay + 50'587'250;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "clock.h"
+#include "days.h"
 
 #include <QtCore/QTimeZone>
 #include <QtTest/QTest>
@@ -34,8 +35,8 @@ void tst_Clock::toDays_data()
     QTest::newRow("origin") << QDate(1899, 12, 30) << 0 << 0.0;
     QTest::newRow("noon of the next day") << QDate(1899, 12, 31) << 43'200'000 << 1.5;
     QTest::newRow("a millisecond before midnight")
-            << QDate(2026, 12, 19) << 86'399'999 << 46'376.0 - 1 / 86'400'000.0;
-    QTest::newRow("an afternoon") << QDate(2026, 12, 20) << 50'587'250 << 46'376.0 + 50'587'250 / 86'400'000.0;
+            << QDate(2026, 12, 19) << 86'399'999 << 46'376.0 - 1 / double(millisecondsPerDay);
+    QTest::newRow("an afternoon") << QDate(2026, 12, 20) << 50'587'250 << 46'376.0 + 50'587'250 / double(millisecondsPerDay);
     QTest::newRow("before the origin") << QDate(1899, 12, 29) << 0 << -1.0;
 }
 
@@ -47,7 +48,7 @@ void tst_Clock::toDays()
 
     // Exact to well under a millisecond.
     const double days = LocalClock::toDays(date, milliseconds);
-    QVERIFY2(std::abs(days - expected) < 1e-3 / 86'400'000.0, qPrintable(QString::number(days, 'f', 12)));
+    QVERIFY2(std::abs(days - expected) < 1e-3 / double(millisecondsPerDay), qPrintable(QString::number(days, 'f', 12)));
 }
 
 // Whatever the zone the system is in, the reading is the local date and time
@@ -61,7 +62,7 @@ void tst_Clock::agreesWithQtsLocalTime()
     const auto days = [](const QDateTime &local) {
         return LocalClock::toDays(local.date(), local.time().msecsSinceStartOfDay());
     };
-    const double millisecond = 1 / 86'400'000.0;
+    const double millisecond = 1 / double(millisecondsPerDay);
     QVERIFY2(reading >= days(before) - millisecond && reading <= days(after) + millisecond,
              qPrintable(QString::number((reading - days(before)) / millisecond)));
 }
@@ -135,7 +136,7 @@ void tst_Clock::readsThroughItsConversion()
     const double reading = clock.now();
     const double after = utcDays();
     const double hour = 1.0 / 24;
-    const double millisecond = 1 / 86'400'000.0;
+    const double millisecond = 1 / double(millisecondsPerDay);
     QVERIFY2(reading >= before + hoursAhead * hour - millisecond
                      && reading <= after + hoursAhead * hour + millisecond,
              qPrintable(QString::number((reading - before) * 24, 'f', 9)));

@@ -1,6 +1,7 @@
 // Copyright (C) 2026 The Kavrelotin developers.
 // SPDX-License-Identifier: MIT
 
+#include "days.h"
 #include "elapsedtext.h"
 
 #include <QtTest/QTest>
@@ -9,11 +10,10 @@
 #include <limits>
 
 namespace {
-constexpr double millisecondsPerDay = 86'400'000.0;
 
 constexpr double ms(double milliseconds)
 {
-    return milliseconds / millisecondsPerDay;
+    return milliseconds / double(millisecondsPerDay);
 }
 } // namespace
 

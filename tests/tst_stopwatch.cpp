@@ -31,7 +31,7 @@ struct Bench
     // Current in milliseconds; while counting, that is the elapsed time.
     qint64 current() const
     {
-        return std::llround(double(stopwatch.current()) * double(FakeClock::millisecondsPerDay));
+        return std::llround(double(stopwatch.current()) * double(millisecondsPerDay));
     }
 
     FakeClock clock;
@@ -79,7 +79,7 @@ void tst_Stopwatch::countsFromZero_data()
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("duration");
 
-    constexpr qint64 day = FakeClock::millisecondsPerDay;
+    constexpr qint64 day = millisecondsPerDay;
     QTest::newRow("one millisecond") << anAfternoon << qint64(1);
     QTest::newRow("an hour and more") << anAfternoon << qint64(3'723'004);
     QTest::newRow("across midnight") << 46'376 * day - 1'500 << qint64(3'000);
@@ -144,7 +144,7 @@ void tst_Stopwatch::stopAndResumeContinueTheCount()
 
         bench.stopwatch.toggle();
         QVERIFY(!bench.stopwatch.isRunning());
-        QCOMPARE(std::llround(double(bench.stopwatch.saved()) * FakeClock::millisecondsPerDay), counted);
+        QCOMPARE(std::llround(double(bench.stopwatch.saved()) * millisecondsPerDay), counted);
         for (const qint64 pause : {1, 250, 4'000})
             bench.tickAfter(pause);
 
@@ -293,7 +293,7 @@ void tst_Stopwatch::clockChangesMoveTheCount_data()
     QTest::newRow("back ten seconds") << qint64(-10'000) << qint64(20'000);
     QTest::newRow("back an hour, before the start") << qint64(-3'600'000) << qint64(-3'570'000);
     QTest::newRow("back to 2.5 s before the start") << qint64(-32'500) << qint64(-2'500);
-    QTest::newRow("forward a day") << FakeClock::millisecondsPerDay << FakeClock::millisecondsPerDay + 30'000;
+    QTest::newRow("forward a day") << millisecondsPerDay << millisecondsPerDay + 30'000;
 }
 
 void tst_Stopwatch::clockChangesMoveTheCount()
@@ -319,7 +319,7 @@ void tst_Stopwatch::longRunsKeepEveryMillisecond_data()
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("duration");
 
-    constexpr qint64 day = FakeClock::millisecondsPerDay;
+    constexpr qint64 day = millisecondsPerDay;
     QTest::newRow("a day") << anAfternoon << day;
     QTest::newRow("late one evening to the next morning") << 46'376 * day - 3'723'004 << qint64(10 * 3'600'000 + 59'999);
     QTest::newRow("a week") << anAfternoon << 7 * day + 3'599'999;

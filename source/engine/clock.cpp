@@ -3,20 +3,21 @@
 
 #include "clock.h"
 
+#include "days.h"
+
 #ifdef Q_OS_WIN
 #  include <qt_windows.h>
 #endif
 
 namespace {
 constexpr qint64 julianDayOfOrigin = 2415019; // 1899-12-30
-constexpr double millisecondsPerDay = 86'400'000.0;
 constexpr double daysFromOriginToUnixEpoch = 25'569.0; // 1899-12-30 to 1970-01-01
 }
 
 double LocalClock::toDays(QDate date, int millisecondsSinceMidnight)
 {
     const auto days = static_cast<double>(date.toJulianDay() - julianDayOfOrigin);
-    return days + millisecondsSinceMidnight / millisecondsPerDay;
+    return days + millisecondsSinceMidnight / double(millisecondsPerDay);
 }
 
 #ifdef Q_OS_WIN
@@ -46,7 +47,7 @@ double LocalClock::now() const
     if (!m_toLocalTime(&utc.tv_sec, &local)) {
         // Beyond what the C library can convert (a year past the range of
         // an int): the UTC time, counted from the seconds alone, goes on.
-        return daysFromOriginToUnixEpoch + (double(utc.tv_sec) * 1000.0 + milliseconds) / millisecondsPerDay;
+        return daysFromOriginToUnixEpoch + (double(utc.tv_sec) * 1000.0 + milliseconds) / double(millisecondsPerDay);
     }
     const int sinceMidnight = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + milliseconds;
     return toDays(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), sinceMidnight);

@@ -3,13 +3,14 @@
 
 #include "elapsedtext.h"
 
+#include "days.h"
+
 #include <QtCore/QList>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr double millisecondsPerDay = 86'400'000.0;
 
 char16_t *putDigits(char16_t *out, int value, int width)
 {
@@ -35,9 +36,9 @@ QStringView ElapsedText::format(double days)
     // rint rounds half to even in the default rounding mode. fmod is exact,
     // so huge values keep their time of day; a value that is not a number at
     // all shows zero rather than whatever the conversion would make of it.
-    const double milliseconds = std::rint(days * millisecondsPerDay);
+    const double milliseconds = std::rint(days * double(millisecondsPerDay));
     const double timeOfDay = std::isfinite(milliseconds)
-            ? std::fmod(std::fabs(milliseconds), millisecondsPerDay)
+            ? std::fmod(std::fabs(milliseconds), double(millisecondsPerDay))
             : 0.0;
     const auto t = static_cast<int>(timeOfDay);
 

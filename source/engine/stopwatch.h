@@ -38,13 +38,19 @@ public:
     bool isRunning() const { return Running; }
     bool isCleared() const { return Cleared; }
     long double saved() const { return Saved; }
-    // While counting: the elapsed time in days, as of the last tick.
     long double current() const { return Current; }
+    // While counting: the elapsed time in days, as of the last tick, in the
+    // double precision that the display text is formatted from.
+    double elapsedDays() const { return static_cast<double>(Current); }
 
 private:
     void SetRunning(bool value);
 
     const Clock &m_clock;
+    // Extended precision, as the differences are worked out in: 80-bit on
+    // x86 with GCC and MinGW, the same as double with MSVC. A reading arrives
+    // as a double and the text is made from a double, so only the subtraction
+    // gains; double alone would show the same milliseconds.
     long double Saved = 0;
     long double Current = 0;
     long double m_lastReading = 0;
