@@ -49,16 +49,14 @@ void TForm1::Timer1Timer()
 
 void TForm1::Button1Click()
 {
-    const bool wasRunning = m_stopwatch.isRunning();
-    m_stopwatch.start();
-    announceIfSwitched(wasRunning);
+    if (m_stopwatch.start())
+        ui->LCDNumber1->announceValue();
 }
 
 void TForm1::Button2Click()
 {
-    const bool wasRunning = m_stopwatch.isRunning();
-    m_stopwatch.toggle();
-    announceIfSwitched(wasRunning);
+    if (m_stopwatch.toggle())
+        ui->LCDNumber1->announceValue();
 }
 
 void TForm1::Button3Click()
@@ -67,12 +65,6 @@ void TForm1::Button3Click()
         ui->LCDNumber1->setValue(zeroText);
         ui->LCDNumber1->announceValue();
     }
-}
-
-void TForm1::announceIfSwitched(bool wasRunning)
-{
-    if (m_stopwatch.isRunning() != wasRunning)
-        ui->LCDNumber1->announceValue();
 }
 
 void TForm1::LCDNumber1MouseUp(TLCDNumber::TMouseButton button, Qt::KeyboardModifiers, QPoint)

@@ -36,8 +36,6 @@ private slots:
     void LCDNumber1MouseUp(TLCDNumber::TMouseButton button, Qt::KeyboardModifiers shift, QPoint position);
 
 private:
-    void announceIfSwitched(bool wasRunning);
-
     std::unique_ptr<Ui::TForm1> ui;
     PeriodicTimer Timer1{this};
     Stopwatch m_stopwatch;

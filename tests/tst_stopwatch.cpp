@@ -105,16 +105,17 @@ void tst_Stopwatch::startTakesTheLastTickNotTheClick()
     Bench bench;
     bench.stopwatch.tick();
     bench.clock.advance(7); // the click comes 7 ms after the last tick
-    bench.stopwatch.start();
+    QVERIFY(bench.stopwatch.start());
     bench.tickAfter(3);
     QCOMPARE(bench.current(), 10);
+    QVERIFY2(!bench.stopwatch.start(), "Start while counting switches nothing");
 
     // Likewise a stop keeps the value of the last tick.
     bench.tickAfter(90);
     bench.clock.advance(5);
-    bench.stopwatch.toggle();
+    QVERIFY(bench.stopwatch.toggle());
     bench.tickAfter(1'000);
-    bench.stopwatch.start();
+    QVERIFY(bench.stopwatch.start());
     bench.tickAfter(1);
     QCOMPARE(bench.current(), 101);
 }

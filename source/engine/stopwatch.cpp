@@ -12,14 +12,14 @@ void Stopwatch::tick()
     Current = Cleared ? m_lastReading : m_lastReading - Saved;
 }
 
-void Stopwatch::start()
+bool Stopwatch::start()
 {
-    SetRunning(true);
+    return SetRunning(true);
 }
 
-void Stopwatch::toggle()
+bool Stopwatch::toggle()
 {
-    SetRunning(!Running);
+    return SetRunning(!Running);
 }
 
 bool Stopwatch::reset()
@@ -30,11 +30,11 @@ bool Stopwatch::reset()
     return true;
 }
 
-// The only place where Running changes.
-void Stopwatch::SetRunning(bool value)
+// The only place where Running changes. Returns whether it did.
+bool Stopwatch::SetRunning(bool value)
 {
     if (value == Running)
-        return;
+        return false;
     if (!m_tickedSinceSwitch)
         Current = m_lastReading - Saved;
     Running = value;
@@ -42,4 +42,5 @@ void Stopwatch::SetRunning(bool value)
     m_tickedSinceSwitch = false;
     if (value)
         Cleared = false;
+    return true;
 }

@@ -26,13 +26,15 @@ public:
 
     // Reads the clock and recomputes Current, counting or not.
     void tick();
+
+    // The commands each say whether they switched the state.
     // Starts counting; does nothing while counting.
-    void start();
-    // Stops while counting, resumes while stopped.
-    void toggle();
+    bool start();
+    // Stops while counting, resumes while stopped: always switches.
+    bool toggle();
     // Zeroes a stopped count: the next tick makes Current the bare clock
-    // reading, so the next start counts from zero. Returns false, having done
-    // nothing, while counting.
+    // reading, so the next start counts from zero. Does nothing while
+    // counting.
     bool reset();
 
     bool isRunning() const { return Running; }
@@ -44,7 +46,7 @@ public:
     double elapsedDays() const { return static_cast<double>(Current); }
 
 private:
-    void SetRunning(bool value);
+    bool SetRunning(bool value);
 
     const Clock &m_clock;
     // Extended precision, as the differences are worked out in: 80-bit on
