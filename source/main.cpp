@@ -8,7 +8,8 @@
 namespace {
 // Reset always shows this, whatever the locale's time separator.
 constexpr QStringView zeroText = u"00:00.000";
-// The form stores only the window's size; it opens where it was designed.
+// The form stores the window's designed place, 485,290, but uic applies only
+// the size of a top-level widget's geometry; the window moves itself there.
 constexpr QPoint designedPosition(485, 290);
 
 // The member after value, and after the last one the first again.
