@@ -26,7 +26,6 @@ TForm1::TForm1(const Clock &clock, QStringView separator, QWidget *parent)
       m_stopwatch(clock),
       m_elapsedText(separator)
 {
-    Q_INIT_RESOURCE(kavrelotin);
     ui->setupUi(this);
     move(designedPosition);
     ui->Button1->setFocus();
