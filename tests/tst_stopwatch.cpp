@@ -40,6 +40,11 @@ struct Bench
 
 } // namespace
 
+// A click on one of the buttons, for tables of click sequences.
+enum class Click { Start, Stop, Reset };
+using Clicks = QList<Click>;
+Q_DECLARE_METATYPE(Clicks)
+
 class tst_Stopwatch : public QObject
 {
     Q_OBJECT
@@ -57,6 +62,7 @@ private slots:
     void resetZeroesAtTheNextTick();
     void switchesWithoutATickBetween_data();
     void switchesWithoutATickBetween();
+    void aZeroedCountStaysZeroThroughQuickClicks();
     void clockChangesMoveTheCount_data();
     void clockChangesMoveTheCount();
     void longRunsKeepEveryMillisecond_data();
@@ -234,34 +240,40 @@ void tst_Stopwatch::resetZeroesAtTheNextTick()
 // tick: the count neither jumps nor turns into a clock reading.
 void tst_Stopwatch::switchesWithoutATickBetween_data()
 {
-    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<Clicks>("clicks");
     QTest::addColumn<bool>("running");
     QTest::addColumn<qint64>("expected");
 
     // Counting for 1.5 s when the clicks come, then 0.25 s to the next tick.
-    QTest::newRow("Stop, Stop") << "PP" << true << qint64(1'750);
-    QTest::newRow("Stop, Start") << "PS" << true << qint64(1'750);
-    QTest::newRow("Stop, Stop, Stop") << "PPP" << false << qint64(1'500);
-    QTest::newRow("Stop, Reset, Start") << "PRS" << true << qint64(1'750);
-    QTest::newRow("Stop, Stop, Stop, Stop") << "PPPP" << true << qint64(1'750);
+    using enum Click;
+    QTest::newRow("Stop, Stop") << Clicks{Stop, Stop} << true << qint64(1'750);
+    QTest::newRow("Stop, Start") << Clicks{Stop, Start} << true << qint64(1'750);
+    QTest::newRow("Stop, Stop, Stop") << Clicks{Stop, Stop, Stop} << false << qint64(1'500);
+    QTest::newRow("Stop, Reset, Start") << Clicks{Stop, Reset, Start} << true << qint64(1'750);
+    QTest::newRow("Stop, Stop, Stop, Stop") << Clicks{Stop, Stop, Stop, Stop} << true << qint64(1'750);
 }
 
 void tst_Stopwatch::switchesWithoutATickBetween()
 {
-    QFETCH(QString, clicks);
+    QFETCH(Clicks, clicks);
     QFETCH(bool, running);
     QFETCH(qint64, expected);
 
     Bench bench;
     bench.startCounting();
     bench.tickAfter(1'500);
-    for (const QChar click : clicks) {
-        if (click == u'P')
-            bench.stopwatch.toggle();
-        else if (click == u'S')
+    for (const Click click : clicks) {
+        switch (click) {
+        case Click::Start:
             bench.stopwatch.start();
-        else
+            break;
+        case Click::Stop:
+            bench.stopwatch.toggle();
+            break;
+        case Click::Reset:
             QVERIFY(bench.stopwatch.reset());
+            break;
+        }
     }
     QCOMPARE(bench.stopwatch.isRunning(), running);
     bench.tickAfter(250);
@@ -270,8 +282,15 @@ void tst_Stopwatch::switchesWithoutATickBetween()
         bench.tickAfter(0);
     }
     QCOMPARE(bench.current(), expected);
+}
 
-    // A count zeroed by a tick after Reset stays zero through quick clicks.
+// A count zeroed by a tick after Reset stays zero through quick clicks: a
+// Start and a Stop with no tick between them, then a resumed count.
+void tst_Stopwatch::aZeroedCountStaysZeroThroughQuickClicks()
+{
+    Bench bench;
+    bench.startCounting();
+    bench.tickAfter(1'500);
     bench.stopwatch.toggle();
     bench.tickAfter(10);
     QVERIFY(bench.stopwatch.reset());
