@@ -16,12 +16,14 @@
 #  endif
 #endif
 
-PeriodicTimer::PeriodicTimer(QObject *parent)
+PeriodicTimer::PeriodicTimer(QObject *parent, Source source)
     : QObject(parent)
 {
     m_fallback.setTimerType(Qt::PreciseTimer);
     m_fallback.setInterval(m_interval);
     connect(&m_fallback, &QTimer::timeout, this, &PeriodicTimer::timeout);
+    if (source == Source::QTimer)
+        return;
 
 #if defined(Q_OS_LINUX)
     m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);

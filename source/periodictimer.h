@@ -25,7 +25,11 @@ class PeriodicTimer : public QObject
     Q_OBJECT
 
 public:
-    explicit PeriodicTimer(QObject *parent = nullptr);
+    // Where the expiries come from: the system's kernel timer where there is
+    // one, or always the portable QTimer.
+    enum class Source { KernelTimer, QTimer };
+
+    explicit PeriodicTimer(QObject *parent = nullptr, Source source = Source::KernelTimer);
     ~PeriodicTimer() override;
 
     void setInterval(int milliseconds);

@@ -13,15 +13,27 @@ class tst_PeriodicTimer : public QObject
     Q_OBJECT
 
 private slots:
+    void runsStopsAndRestarts_data() { sources(); }
     void runsStopsAndRestarts();
+    void changesIntervalWhileRunning_data() { sources(); }
     void changesIntervalWhileRunning();
+
+private:
+    // Each test runs on the kernel timer and on the portable QTimer.
+    static void sources()
+    {
+        QTest::addColumn<PeriodicTimer::Source>("source");
+        QTest::newRow("kernel timer") << PeriodicTimer::Source::KernelTimer;
+        QTest::newRow("QTimer") << PeriodicTimer::Source::QTimer;
+    }
 };
 
 void tst_PeriodicTimer::runsStopsAndRestarts()
 {
-    PeriodicTimer timer;
-#ifdef Q_OS_LINUX
-    QVERIFY(timer.keepsPhase());
+    QFETCH(PeriodicTimer::Source, source);
+    PeriodicTimer timer(nullptr, source);
+#if defined(Q_OS_LINUX) || defined(Q_OS_WIN)
+    QCOMPARE(timer.keepsPhase(), source == PeriodicTimer::Source::KernelTimer);
 #endif
     QVERIFY(!timer.isActive());
     timer.setInterval(1);
@@ -44,7 +56,8 @@ void tst_PeriodicTimer::runsStopsAndRestarts()
 
 void tst_PeriodicTimer::changesIntervalWhileRunning()
 {
-    PeriodicTimer timer;
+    QFETCH(PeriodicTimer::Source, source);
+    PeriodicTimer timer(nullptr, source);
     timer.setInterval(60'000);
     QSignalSpy timeouts(&timer, &PeriodicTimer::timeout);
     timer.start();
