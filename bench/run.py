@@ -15,7 +15,7 @@ import statistics
 import subprocess
 import time
 
-from realwindow import AccessibilityBus, Stopwatch, XServer, milliseconds
+from realwindow import AccessibilityBus, ProgramWindow, XServer, milliseconds
 from wayland import WaylandSession
 
 
@@ -90,7 +90,7 @@ def tick_path(build):
 def accuracy(build, server, runs):
     """Start and Stop through real X events on the real program: how far the
     frozen display is from the interval measured around the events."""
-    app = Stopwatch(server, os.path.join(build, "source", "kavrelotin"), env={"LC_ALL": "C.UTF-8"})
+    app = ProgramWindow(server, os.path.join(build, "source", "kavrelotin"), env={"LC_ALL": "C.UTF-8"})
     deviations = []
     try:
         generator = random.Random(1)

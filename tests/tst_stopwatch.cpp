@@ -11,9 +11,9 @@
 namespace {
 
 // A stopwatch on a hand-set clock; ticks run only when the test says so.
-struct Bench
+struct StopwatchOnAFakeClock
 {
-    explicit Bench(qint64 start = anAfternoon) : clock(start) {}
+    explicit StopwatchOnAFakeClock(qint64 start = anAfternoon) : clock(start) {}
 
     void tickAt(qint64 milliseconds)
     {
@@ -71,11 +71,11 @@ private slots:
 
 void tst_Stopwatch::startsStoppedAtZero()
 {
-    Bench bench;
-    QVERIFY(!bench.stopwatch.isRunning());
-    QVERIFY(!bench.stopwatch.isCleared());
-    QCOMPARE(bench.stopwatch.saved(), 0.0L);
-    QCOMPARE(bench.stopwatch.current(), 0.0L);
+    StopwatchOnAFakeClock fixture;
+    QVERIFY(!fixture.stopwatch.isRunning());
+    QVERIFY(!fixture.stopwatch.isCleared());
+    QCOMPARE(fixture.stopwatch.saved(), 0.0L);
+    QCOMPARE(fixture.stopwatch.current(), 0.0L);
 }
 
 // A first start behaves like a resume from a frozen zero, wherever the clock
@@ -99,31 +99,31 @@ void tst_Stopwatch::countsFromZero()
     QFETCH(qint64, start);
     QFETCH(qint64, duration);
 
-    Bench bench(start);
-    bench.startCounting();
-    QVERIFY(bench.stopwatch.isRunning());
-    bench.tickAfter(duration);
-    QCOMPARE(bench.current(), duration);
+    StopwatchOnAFakeClock fixture(start);
+    fixture.startCounting();
+    QVERIFY(fixture.stopwatch.isRunning());
+    fixture.tickAfter(duration);
+    QCOMPARE(fixture.current(), duration);
 }
 
 void tst_Stopwatch::startTakesTheLastTickNotTheClick()
 {
-    Bench bench;
-    bench.stopwatch.tick();
-    bench.clock.advance(7); // the click comes 7 ms after the last tick
-    QVERIFY(bench.stopwatch.start());
-    bench.tickAfter(3);
-    QCOMPARE(bench.current(), 10);
-    QVERIFY2(!bench.stopwatch.start(), "Start while counting switches nothing");
+    StopwatchOnAFakeClock fixture;
+    fixture.stopwatch.tick();
+    fixture.clock.advance(7); // the click comes 7 ms after the last tick
+    QVERIFY(fixture.stopwatch.start());
+    fixture.tickAfter(3);
+    QCOMPARE(fixture.current(), 10);
+    QVERIFY2(!fixture.stopwatch.start(), "Start while counting switches nothing");
 
     // Likewise a stop keeps the value of the last tick.
-    bench.tickAfter(90);
-    bench.clock.advance(5);
-    QVERIFY(bench.stopwatch.toggle());
-    bench.tickAfter(1'000);
-    QVERIFY(bench.stopwatch.start());
-    bench.tickAfter(1);
-    QCOMPARE(bench.current(), 101);
+    fixture.tickAfter(90);
+    fixture.clock.advance(5);
+    QVERIFY(fixture.stopwatch.toggle());
+    fixture.tickAfter(1'000);
+    QVERIFY(fixture.stopwatch.start());
+    fixture.tickAfter(1);
+    QCOMPARE(fixture.current(), 101);
 }
 
 // Three counting spells separated by pauses, resumed with Start or Stop: the
@@ -140,29 +140,29 @@ void tst_Stopwatch::stopAndResumeContinueTheCount()
 {
     QFETCH(bool, resumeWithStop);
 
-    Bench bench;
-    bench.startCounting();
+    StopwatchOnAFakeClock fixture;
+    fixture.startCounting();
     qint64 counted = 0;
     const qint64 spells[] = {1'500, 58'499, 1};
     for (const qint64 spell : spells) {
-        bench.tickAfter(spell);
+        fixture.tickAfter(spell);
         counted += spell;
-        QCOMPARE(bench.current(), counted);
+        QCOMPARE(fixture.current(), counted);
 
-        bench.stopwatch.toggle();
-        QVERIFY(!bench.stopwatch.isRunning());
-        QCOMPARE(std::llround(double(bench.stopwatch.saved()) * millisecondsPerDay), counted);
+        fixture.stopwatch.toggle();
+        QVERIFY(!fixture.stopwatch.isRunning());
+        QCOMPARE(std::llround(double(fixture.stopwatch.saved()) * millisecondsPerDay), counted);
         for (const qint64 pause : {1, 250, 4'000})
-            bench.tickAfter(pause);
+            fixture.tickAfter(pause);
 
         if (resumeWithStop)
-            bench.stopwatch.toggle();
+            fixture.stopwatch.toggle();
         else
-            bench.stopwatch.start();
-        QVERIFY(bench.stopwatch.isRunning());
+            fixture.stopwatch.start();
+        QVERIFY(fixture.stopwatch.isRunning());
     }
-    bench.tickAfter(0);
-    QCOMPARE(bench.current(), 60'000);
+    fixture.tickAfter(0);
+    QCOMPARE(fixture.current(), 60'000);
 }
 
 // Start and Reset while counting are ignored: the count goes on untouched.
@@ -177,19 +177,19 @@ void tst_Stopwatch::startOrResetWhileCountingChangesNothing()
 {
     QFETCH(bool, reset);
 
-    Bench bench;
-    bench.startCounting();
-    bench.tickAfter(400);
-    const long double saved = bench.stopwatch.saved();
+    StopwatchOnAFakeClock fixture;
+    fixture.startCounting();
+    fixture.tickAfter(400);
+    const long double saved = fixture.stopwatch.saved();
     if (reset)
-        QVERIFY(!bench.stopwatch.reset());
+        QVERIFY(!fixture.stopwatch.reset());
     else
-        bench.stopwatch.start();
-    QCOMPARE(bench.stopwatch.saved(), saved);
-    QVERIFY(bench.stopwatch.isRunning());
-    QVERIFY(!bench.stopwatch.isCleared());
-    bench.tickAfter(600);
-    QCOMPARE(bench.current(), 1'000);
+        fixture.stopwatch.start();
+    QCOMPARE(fixture.stopwatch.saved(), saved);
+    QVERIFY(fixture.stopwatch.isRunning());
+    QVERIFY(!fixture.stopwatch.isCleared());
+    fixture.tickAfter(600);
+    QCOMPARE(fixture.current(), 1'000);
 }
 
 // The zeroing is done by the first tick after Reset: a restart handled before
@@ -212,27 +212,27 @@ void tst_Stopwatch::resetZeroesAtTheNextTick()
     QFETCH(bool, restartWithStop);
     QFETCH(qint64, expected);
 
-    Bench bench;
-    bench.startCounting();
-    bench.tickAfter(5'000);
-    bench.stopwatch.toggle();
-    bench.tickAfter(30'000);
+    StopwatchOnAFakeClock fixture;
+    fixture.startCounting();
+    fixture.tickAfter(5'000);
+    fixture.stopwatch.toggle();
+    fixture.tickAfter(30'000);
 
-    QVERIFY(bench.stopwatch.reset());
-    QVERIFY(bench.stopwatch.isCleared());
-    QVERIFY(!bench.stopwatch.isRunning());
+    QVERIFY(fixture.stopwatch.reset());
+    QVERIFY(fixture.stopwatch.isCleared());
+    QVERIFY(!fixture.stopwatch.isRunning());
     if (tickBeforeRestart)
-        bench.tickAfter(20);
+        fixture.tickAfter(20);
     else
-        bench.clock.advance(20);
+        fixture.clock.advance(20);
 
     if (restartWithStop)
-        bench.stopwatch.toggle();
+        fixture.stopwatch.toggle();
     else
-        bench.stopwatch.start();
-    QVERIFY(!bench.stopwatch.isCleared());
-    bench.tickAfter(20);
-    QCOMPARE(bench.current(), expected);
+        fixture.stopwatch.start();
+    QVERIFY(!fixture.stopwatch.isCleared());
+    fixture.tickAfter(20);
+    QCOMPARE(fixture.current(), expected);
 }
 
 // Clicks that reach the stopwatch with no tick between them (two events
@@ -259,48 +259,48 @@ void tst_Stopwatch::switchesWithoutATickBetween()
     QFETCH(bool, running);
     QFETCH(qint64, expected);
 
-    Bench bench;
-    bench.startCounting();
-    bench.tickAfter(1'500);
+    StopwatchOnAFakeClock fixture;
+    fixture.startCounting();
+    fixture.tickAfter(1'500);
     for (const Click click : clicks) {
         switch (click) {
         case Click::Start:
-            bench.stopwatch.start();
+            fixture.stopwatch.start();
             break;
         case Click::Stop:
-            bench.stopwatch.toggle();
+            fixture.stopwatch.toggle();
             break;
         case Click::Reset:
-            QVERIFY(bench.stopwatch.reset());
+            QVERIFY(fixture.stopwatch.reset());
             break;
         }
     }
-    QCOMPARE(bench.stopwatch.isRunning(), running);
-    bench.tickAfter(250);
+    QCOMPARE(fixture.stopwatch.isRunning(), running);
+    fixture.tickAfter(250);
     if (!running) {
-        bench.stopwatch.start();
-        bench.tickAfter(0);
+        fixture.stopwatch.start();
+        fixture.tickAfter(0);
     }
-    QCOMPARE(bench.current(), expected);
+    QCOMPARE(fixture.current(), expected);
 }
 
 // A count zeroed by a tick after Reset stays zero through quick clicks: a
 // Start and a Stop with no tick between them, then a resumed count.
 void tst_Stopwatch::aZeroedCountStaysZeroThroughQuickClicks()
 {
-    Bench bench;
-    bench.startCounting();
-    bench.tickAfter(1'500);
-    bench.stopwatch.toggle();
-    bench.tickAfter(10);
-    QVERIFY(bench.stopwatch.reset());
-    bench.tickAfter(10);
-    bench.stopwatch.start();
-    bench.stopwatch.toggle();
-    bench.tickAfter(500);
-    bench.stopwatch.start();
-    bench.tickAfter(7);
-    QCOMPARE(bench.current(), 7);
+    StopwatchOnAFakeClock fixture;
+    fixture.startCounting();
+    fixture.tickAfter(1'500);
+    fixture.stopwatch.toggle();
+    fixture.tickAfter(10);
+    QVERIFY(fixture.stopwatch.reset());
+    fixture.tickAfter(10);
+    fixture.stopwatch.start();
+    fixture.stopwatch.toggle();
+    fixture.tickAfter(500);
+    fixture.stopwatch.start();
+    fixture.tickAfter(7);
+    QCOMPARE(fixture.current(), 7);
 }
 
 // The count follows the local clock: setting it back or forward while
@@ -321,11 +321,11 @@ void tst_Stopwatch::clockChangesMoveTheCount()
     QFETCH(qint64, jump);
     QFETCH(qint64, expected);
 
-    Bench bench;
-    bench.startCounting();
-    bench.tickAfter(30'000);
-    bench.tickAfter(jump);
-    QCOMPARE(bench.current(), expected);
+    StopwatchOnAFakeClock fixture;
+    fixture.startCounting();
+    fixture.tickAfter(30'000);
+    fixture.tickAfter(jump);
+    QCOMPARE(fixture.current(), expected);
 }
 
 // Days and weeks of counting, ticked once a second (plus a stray
@@ -352,16 +352,16 @@ void tst_Stopwatch::longRunsKeepEveryMillisecond()
     QFETCH(qint64, start);
     QFETCH(qint64, duration);
 
-    Bench bench(start);
-    bench.startCounting();
+    StopwatchOnAFakeClock fixture(start);
+    fixture.startCounting();
     constexpr qint64 step = 1'001;
     for (qint64 elapsed = step; elapsed < duration; elapsed += step) {
-        bench.tickAt(start + elapsed);
-        if (bench.current() != elapsed)
-            QFAIL(qPrintable(QStringLiteral("%1 ms shown as %2 ms").arg(elapsed).arg(bench.current())));
+        fixture.tickAt(start + elapsed);
+        if (fixture.current() != elapsed)
+            QFAIL(qPrintable(QStringLiteral("%1 ms shown as %2 ms").arg(elapsed).arg(fixture.current())));
     }
-    bench.tickAt(start + duration);
-    QCOMPARE(bench.current(), duration);
+    fixture.tickAt(start + duration);
+    QCOMPARE(fixture.current(), duration);
 }
 
 QTEST_GUILESS_MAIN(tst_Stopwatch)

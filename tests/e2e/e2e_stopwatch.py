@@ -20,7 +20,7 @@ import unittest
 
 import pyatspi
 
-from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, Stopwatch, XServer, milliseconds, pump_events, \
+from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, ProgramWindow, XServer, milliseconds, pump_events, \
     wait_until
 from wayland import WaylandSession
 
@@ -92,7 +92,7 @@ class StopwatchTestCase(unittest.TestCase):
     def setUp(self):
         self.errors = tempfile.TemporaryFile()
         self.addCleanup(self.errors.close)
-        self.app = Stopwatch(self.server, PROGRAM, env=program_environment(), stderr=self.errors)
+        self.app = ProgramWindow(self.server, PROGRAM, env=program_environment(), stderr=self.errors)
         self.addCleanup(self.app.close)
 
     def stderr(self):
@@ -347,7 +347,7 @@ class RenderingTest(unittest.TestCase):
     def picture(self, session, env):
         # The pointer stays off the window: a hovered button looks different.
         session.move((0, 0))
-        with Stopwatch(session, PROGRAM, env={**program_environment(), **env}) as app:
+        with ProgramWindow(session, PROGRAM, env={**program_environment(), **env}) as app:
             wait_until(lambda: app.focused(app.start), what="focus on Start")
             time.sleep(0.3)
             return app.window_picture()
@@ -389,7 +389,7 @@ class FrameRateTest(unittest.TestCase):
             self.skipTest("counts the surface commits of a Wayland client")
         with WaylandSession(refresh=60) as session, tempfile.TemporaryFile() as log:
             env = {**program_environment(), "WAYLAND_DEBUG": "client"}
-            with Stopwatch(session, PROGRAM, env=env, stderr=log) as app:
+            with ProgramWindow(session, PROGRAM, env=env, stderr=log) as app:
                 app.click(app.start)
                 for hertz in (60, 30, 144):
                     session.set_refresh_rate(hertz)

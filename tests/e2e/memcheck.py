@@ -16,7 +16,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 
-from realwindow import AccessibilityBus, Stopwatch, XServer
+from realwindow import AccessibilityBus, ProgramWindow, XServer
 
 
 def main():
@@ -32,7 +32,7 @@ def main():
                    "--errors-for-leak-kinds=definite", "--num-callers=40", "--xml=yes",
                    f"--xml-file={report}"]
         with AccessibilityBus(), XServer() as server:
-            app = Stopwatch(server, os.path.abspath(args.program), env={"LC_ALL": "C.UTF-8"},
+            app = ProgramWindow(server, os.path.abspath(args.program), env={"LC_ALL": "C.UTF-8"},
                             wrapper=wrapper, timeout=120)
             app.click(app.start)
             time.sleep(2)

@@ -251,7 +251,7 @@ class XServer(Session):
         return Image.frombytes("RGB", (width, height), image.data, "raw", "BGRX")
 
 
-class Stopwatch:
+class ProgramWindow:
     """One run of the program, found in its window session and on the AT-SPI
     bus. Positions are the session's screen coordinates."""
 

@@ -12,7 +12,7 @@ import time
 
 from PIL import Image, ImageDraw, ImageFont
 
-from realwindow import AccessibilityBus, Stopwatch, XServer
+from realwindow import AccessibilityBus, ProgramWindow, XServer
 
 FRAME_STYLES = ["bsEmbossed (at start)", "bsNone", "bsSingle", "bsDouble", "bsRaisedPanel",
                 "bsSunkenPanel", "bsRaised3d", "bsSunken3d", "bsEtched"]
@@ -53,7 +53,7 @@ def main():
     os.makedirs(args.out, exist_ok=True)
 
     with AccessibilityBus(), XServer() as server:
-        with Stopwatch(server, os.path.abspath(args.program), env={"LC_ALL": "C.UTF-8"}) as app:
+        with ProgramWindow(server, os.path.abspath(args.program), env={"LC_ALL": "C.UTF-8"}) as app:
             time.sleep(0.3)
             app.window_picture().save(os.path.join(args.out, "window.png"))
             app.click(app.start)
@@ -71,7 +71,7 @@ def main():
 
         # The same window at twice the pixel density.
         with XServer(width=2560, height=1600) as server, \
-                Stopwatch(server, os.path.abspath(args.program),
+                ProgramWindow(server, os.path.abspath(args.program),
                           env={"LC_ALL": "C.UTF-8", "QT_SCALE_FACTOR": "2"}) as app:
             time.sleep(0.3)
             app.window_picture().save(os.path.join(args.out, "window-hidpi.png"))

@@ -62,7 +62,7 @@ def tearDownModule():
     SERVER.close()
 
 
-class WineStopwatch:
+class WineProgramWindow:
     """One run of kavrelotin.exe under Wine, found on the X server."""
 
     def __init__(self, server):
@@ -119,7 +119,7 @@ class WineStopwatch:
 
 class WindowsTestCase(unittest.TestCase):
     def setUp(self):
-        self.app = WineStopwatch(SERVER)
+        self.app = WineProgramWindow(SERVER)
         self.addCleanup(self.app.close)
 
     def save(self, picture, name):
