@@ -72,10 +72,10 @@ void TForm1::LCDNumber1MouseUp(TLCDNumber::TMouseButton button, Qt::KeyboardModi
     TLCDNumber *const display = ui->LCDNumber1;
     switch (button) {
     case TLCDNumber::mbLeft:
-        display->setBorderStyle(nextInCycle(display->BorderStyle(), TLCDNumber::bsEmbossed));
+        display->setBorderStyle(nextInCycle(display->borderStyle(), TLCDNumber::bsEmbossed));
         break;
     case TLCDNumber::mbRight:
-        display->setSegmentStyle(nextInCycle(display->SegmentStyle(), TLCDNumber::ssFlat));
+        display->setSegmentStyle(nextInCycle(display->lcdSegmentStyle(), TLCDNumber::ssFlat));
         break;
     case TLCDNumber::mbMiddle:
         break;

@@ -48,7 +48,7 @@ public:
         form.show();
         return QTest::qWaitForWindowExposed(&form);
     }
-    QString shown() const { return display->Value(); }
+    QString shown() const { return display->valueText(); }
 
     FakeClock clock{anAfternoon};
     TForm1 form;
@@ -210,12 +210,12 @@ void tst_Main::displayAsDesigned()
 {
     Window window;
     TLCDNumber *display = window.display;
-    QCOMPARE(display->Value(), u"00:00.000");
+    QCOMPARE(display->valueText(), u"00:00.000");
     QCOMPARE(display->digitCount(), 9);
     QCOMPARE(display->mode(), QLCDNumber::Dec);
     QVERIFY(display->smallDecimalPoint());
-    QCOMPARE(display->SegmentStyle(), TLCDNumber::ssFilled);
-    QCOMPARE(display->BorderStyle(), TLCDNumber::bsEmbossed);
+    QCOMPARE(display->lcdSegmentStyle(), TLCDNumber::ssFilled);
+    QCOMPARE(display->borderStyle(), TLCDNumber::bsEmbossed);
     QCOMPARE(display->frameStyle(), QLCDNumber().frameStyle());
     QCOMPARE(display->focusPolicy(), Qt::NoFocus);
 
@@ -402,9 +402,9 @@ void tst_Main::leftReleasesCycleTheFrame()
     QVERIFY(window.show());
     for (int i = 0; i < releases; ++i)
         QTest::mouseClick(window.display, Qt::LeftButton, {}, QPoint(10 + 20 * i, 10));
-    QCOMPARE(window.display->BorderStyle(), style);
+    QCOMPARE(window.display->borderStyle(), style);
     QCOMPARE(window.display->frameStyle(), frameStyle);
-    QCOMPARE(window.display->SegmentStyle(), TLCDNumber::ssFilled);
+    QCOMPARE(window.display->lcdSegmentStyle(), TLCDNumber::ssFilled);
 }
 
 void tst_Main::rightReleasesCycleTheSegments_data()
@@ -428,8 +428,8 @@ void tst_Main::rightReleasesCycleTheSegments()
     const int frameStyle = window.display->frameStyle();
     for (int i = 0; i < releases; ++i)
         QTest::mouseClick(window.display, Qt::RightButton, Qt::ShiftModifier, QPoint(200, 5 + 5 * i));
-    QCOMPARE(window.display->SegmentStyle(), style);
-    QCOMPARE(window.display->BorderStyle(), TLCDNumber::bsEmbossed);
+    QCOMPARE(window.display->lcdSegmentStyle(), style);
+    QCOMPARE(window.display->borderStyle(), TLCDNumber::bsEmbossed);
     QCOMPARE(window.display->frameStyle(), frameStyle);
 }
 
@@ -461,8 +461,8 @@ void tst_Main::middleReleaseChangesNothing()
     Window window;
     QVERIFY(window.show());
     QTest::mouseClick(window.display, Qt::MiddleButton);
-    QCOMPARE(window.display->BorderStyle(), TLCDNumber::bsEmbossed);
-    QCOMPARE(window.display->SegmentStyle(), TLCDNumber::ssFilled);
+    QCOMPARE(window.display->borderStyle(), TLCDNumber::bsEmbossed);
+    QCOMPARE(window.display->lcdSegmentStyle(), TLCDNumber::ssFilled);
 }
 
 void tst_Main::restylingLeavesTheCountAlone()
@@ -553,8 +553,8 @@ void tst_Main::randomUseMatchesTheOracle()
         const QString where = QStringLiteral("seed %1, step %2 (%3)").arg(seed).arg(step).arg(action);
         QVERIFY2(window.shown() == oracle.shown(),
                  qPrintable(QStringLiteral("%1: shows %2, expected %3").arg(where, window.shown(), oracle.shown())));
-        QVERIFY2(window.display->BorderStyle() == TLCDNumber::TBorderStyle((8 + leftReleases) % 9), qPrintable(where));
-        QVERIFY2(window.display->SegmentStyle() == TLCDNumber::TLCDSegmentStyle((1 + rightReleases) % 3),
+        QVERIFY2(window.display->borderStyle() == TLCDNumber::TBorderStyle((8 + leftReleases) % 9), qPrintable(where));
+        QVERIFY2(window.display->lcdSegmentStyle() == TLCDNumber::TLCDSegmentStyle((1 + rightReleases) % 3),
                  qPrintable(where));
     }
     qInfo("%d random steps from seed %u", steps, seed);

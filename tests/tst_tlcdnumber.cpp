@@ -97,7 +97,7 @@ void tst_TLCDNumber::showsValueAsNumberOrText()
     setUpLikeTheWindow(display);
     display.setLocale(QLocale(locale));
     display.setValue(value);
-    QCOMPARE(display.Value(), value);
+    QCOMPARE(display.valueText(), value);
 
     QLCDNumber reference;
     setUpLikeTheWindow(reference);
@@ -131,7 +131,7 @@ void tst_TLCDNumber::showsTheNewestValueOncePerFrame()
 
     for (int millisecond = 2; millisecond <= 9; ++millisecond)
         display.setValue(QStringLiteral("00:00.00%1").arg(millisecond));
-    QCOMPARE(display.Value(), u"00:00.009");
+    QCOMPARE(display.valueText(), u"00:00.009");
     QCOMPARE(display.shownValue(), u"00:00.001");
     QCOMPARE(picture(display), first);
 
@@ -165,7 +165,7 @@ void tst_TLCDNumber::borderStyleSetsFrameShapeAndShadow()
     const int lineWidth = display.lineWidth();
     const int midLineWidth = display.midLineWidth();
     display.setBorderStyle(style);
-    QCOMPARE(display.BorderStyle(), style);
+    QCOMPARE(display.borderStyle(), style);
     QCOMPARE(display.frameStyle(), frameStyle);
     QCOMPARE(display.lineWidth(), lineWidth);
     QCOMPARE(display.midLineWidth(), midLineWidth);
@@ -180,7 +180,7 @@ void tst_TLCDNumber::borderStyleSetsFrameShapeAndShadow()
 void tst_TLCDNumber::borderStyleStartsUnapplied()
 {
     TLCDNumber display;
-    QCOMPARE(display.BorderStyle(), TLCDNumber::bsEmbossed);
+    QCOMPARE(display.borderStyle(), TLCDNumber::bsEmbossed);
     display.setFrameStyle(QFrame::Panel | QFrame::Sunken);
     display.setBorderStyle(TLCDNumber::bsEmbossed);
     QCOMPARE(display.frameStyle(), QFrame::Panel | QFrame::Sunken);
@@ -203,7 +203,7 @@ void tst_TLCDNumber::segmentStyle()
 
     TLCDNumber display;
     display.setSegmentStyle(style);
-    QCOMPARE(display.SegmentStyle(), style);
+    QCOMPARE(display.lcdSegmentStyle(), style);
     QCOMPARE(display.segmentStyle(), drawn);
 }
 

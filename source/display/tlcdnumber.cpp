@@ -202,7 +202,7 @@ int TLCDNumber::frameStyleFor(TBorderStyle style)
     Q_UNREACHABLE();
 }
 
-TLCDNumber::TLCDSegmentStyle TLCDNumber::SegmentStyle() const
+TLCDNumber::TLCDSegmentStyle TLCDNumber::lcdSegmentStyle() const
 {
     switch (segmentStyle()) {
     case QLCDNumber::Outline:

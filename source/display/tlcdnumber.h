@@ -18,9 +18,11 @@
 class TLCDNumber : public QLCDNumber
 {
     Q_OBJECT
-    Q_PROPERTY(QString Value READ Value WRITE setValue)
-    Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE setBorderStyle)
-    Q_PROPERTY(TLCDSegmentStyle SegmentStyle READ SegmentStyle WRITE setSegmentStyle)
+    // The form sets these by their names; the accessors are named apart from
+    // QLCDNumber's value() and segmentStyle(), which mean other things.
+    Q_PROPERTY(QString Value READ valueText WRITE setValue)
+    Q_PROPERTY(TBorderStyle BorderStyle READ borderStyle WRITE setBorderStyle)
+    Q_PROPERTY(TLCDSegmentStyle SegmentStyle READ lcdSegmentStyle WRITE setSegmentStyle)
 
 public:
     enum TBorderStyle {
@@ -47,7 +49,7 @@ public:
     // A text that reads as an integer is shown as that integer, one that reads
     // as a floating-point number (in the widget's locale) as that number, and
     // any other text character by character.
-    QString Value() const { return m_value; }
+    QString valueText() const { return m_value; }
     void setValue(QStringView text);
 
     // The Value the widget shows now: it trails Value by a frame at most.
@@ -55,10 +57,12 @@ public:
 
     // Starts at bsEmbossed without being applied, so until the first change
     // the frame is the widget's own default.
-    TBorderStyle BorderStyle() const { return m_borderStyle; }
+    TBorderStyle borderStyle() const { return m_borderStyle; }
     void setBorderStyle(TBorderStyle style);
 
-    TLCDSegmentStyle SegmentStyle() const;
+    TLCDSegmentStyle lcdSegmentStyle() const;
+    // uic sets the SegmentStyle property through a setter of that name, so
+    // it overloads QLCDNumber's own, which stays usable beside it.
     void setSegmentStyle(TLCDSegmentStyle style);
     using QLCDNumber::setSegmentStyle;
 
