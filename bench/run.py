@@ -11,6 +11,7 @@ import argparse
 import json
 import os
 import random
+import select
 import statistics
 import subprocess
 import time
@@ -25,6 +26,15 @@ def cpu_ns(pid):
         return int(schedstat.read().split()[0])
 
 
+def read_line(process, timeout):
+    """The next line the process prints, within timeout seconds."""
+    ready, _, _ = select.select([process.stdout], [], [], timeout)
+    if not ready:
+        process.kill()
+        raise TimeoutError("the probe printed nothing in time")
+    return process.stdout.readline()
+
+
 def probe(build, server, mode, phase, seconds):
     """Runs the probe once; returns its figures plus the X server's CPU."""
     program = os.path.join(build, "bench", "kavrelotin-probe")
@@ -32,10 +42,10 @@ def probe(build, server, mode, phase, seconds):
     process = subprocess.Popen([program, mode, phase, str(seconds), str(exec_ns)],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                env=dict(os.environ, **server.environment(), LC_ALL="C.UTF-8"))
-    line = process.stdout.readline()
+    line = read_line(process, 30)
     assert line.strip() == "measuring", line
     x_start, wall_start = cpu_ns(server.server_pid), time.monotonic()
-    result = json.loads(process.stdout.readline())
+    result = json.loads(read_line(process, seconds + 30))
     x_end, wall_end = cpu_ns(server.server_pid), time.monotonic()
     process.wait(timeout=30)
     result["x_cpu_ms_per_s"] = (x_end - x_start) / 1e6 / (wall_end - wall_start)

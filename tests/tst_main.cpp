@@ -48,7 +48,15 @@ public:
         form.show();
         return QTest::qWaitForWindowExposed(&form);
     }
-    QString shown() const { return display->valueText(); }
+    // What the display shows, once the frame that shows the newest text has
+    // come (a frame at most after the text was assigned).
+    QString shown() const
+    {
+        QTest::qWaitFor([this] { return display->shownValue() == display->valueText(); }, 1000);
+        return display->shownValue();
+    }
+    // The text last assigned, shown or not yet.
+    QString value() const { return display->valueText(); }
 
     FakeClock clock{anAfternoon};
     TForm1 form;
@@ -551,8 +559,8 @@ void tst_Main::randomUseMatchesTheOracle()
         }
 
         const QString where = QStringLiteral("seed %1, step %2 (%3)").arg(seed).arg(step).arg(action);
-        QVERIFY2(window.shown() == oracle.shown(),
-                 qPrintable(QStringLiteral("%1: shows %2, expected %3").arg(where, window.shown(), oracle.shown())));
+        QVERIFY2(window.value() == oracle.shown(),
+                 qPrintable(QStringLiteral("%1: shows %2, expected %3").arg(where, window.value(), oracle.shown())));
         QVERIFY2(window.display->borderStyle() == TLCDNumber::TBorderStyle((8 + leftReleases) % 9), qPrintable(where));
         QVERIFY2(window.display->lcdSegmentStyle() == TLCDNumber::TLCDSegmentStyle((1 + rightReleases) % 3),
                  qPrintable(where));

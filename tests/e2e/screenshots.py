@@ -12,12 +12,11 @@ import time
 
 from PIL import Image, ImageDraw, ImageFont
 
-from realwindow import AccessibilityBus, ProgramWindow, XServer
+from realwindow import LEFT, RIGHT, AccessibilityBus, ProgramWindow, XServer
 
 FRAME_STYLES = ["bsEmbossed (at start)", "bsNone", "bsSingle", "bsDouble", "bsRaisedPanel",
                 "bsSunkenPanel", "bsRaised3d", "bsSunken3d", "bsEtched"]
 SEGMENT_STYLES = ["ssFilled (at start)", "ssFlat", "ssOutline"]
-LEFT, RIGHT = 1, 3
 
 
 def labelled_column(pictures, labels):
