@@ -36,10 +36,14 @@ def read_line(process, timeout):
 
 
 def probe(build, server, mode, phase, seconds):
-    """Runs the probe once; returns its figures plus the X server's CPU."""
-    program = os.path.join(build, "bench", "kavrelotin-probe")
+    """Runs the probe once (or, for mode "bare", the bare timer loop);
+    returns its figures plus the display server's CPU."""
     exec_ns = time.monotonic_ns()
-    process = subprocess.Popen([program, mode, phase, str(seconds), str(exec_ns)],
+    if mode == "bare":
+        command = [os.path.join(build, "bench", "kavrelotin-bare-timer"), str(seconds)]
+    else:
+        command = [os.path.join(build, "bench", "kavrelotin-probe"), mode, phase, str(seconds), str(exec_ns)]
+    process = subprocess.Popen(command,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                env=dict(os.environ, **server.environment(), LC_ALL="C.UTF-8"))
     line = read_line(process, 30)
@@ -133,6 +137,7 @@ def main():
 
     with AccessibilityBus(), XServer() as server:
         runs = {
+            "bare_timer": ("bare", "stopped"),
             "idle_timer": ("idle-timer", "stopped"),
             "idle_periodic": ("idle-periodic", "stopped"),
             "plain_counting": ("plain", "counting"),
@@ -157,6 +162,10 @@ def main():
         "wayland_counting_cpu_vs_stopped": (wayland_counting["total_cpu_ms_per_s"]
                                             / wayland_stopped["total_cpu_ms_per_s"]),
         "stopped_cpu_vs_idle_timer": stopped["total_cpu_ms_per_s"] / idle["total_cpu_ms_per_s"],
+        # CPU per wake-up: the stopped window against the bare timer loop.
+        "stopped_per_wakeup_vs_bare": ((stopped["cpu_ms_per_s"] / stopped["wakeups_per_s"])
+                                       / (figures["bare_timer"]["cpu_ms_per_s"]
+                                          / figures["bare_timer"]["wakeups_per_s"])),
         "window_tick_vs_plain_tick": ticks["WindowTick/counting"]["ns"] / ticks["PlainTick"]["ns"],
     }
 
@@ -170,6 +179,7 @@ def main():
     print(f"Screen refresh rate: {counting['refresh_hz']:.0f} Hz; timer keeps its phase: {counting['keeps_phase']}")
     print("| run                          | ticks/s | paints/s | app CPU | server CPU | wake-ups/s | resident | first frame |")
     print("|---|---|---|---|---|---|---|---|")
+    print(row("bare timerfd loop, no Qt", figures["bare_timer"]))
     print(row("bare window, idle 1 ms QTimer", idle))
     print(row("same, idle PeriodicTimer", figures["idle_periodic"]))
     print(row("plain repaint every tick", plain))
@@ -197,6 +207,7 @@ def main():
           f"median |difference| {a['median_abs_ms']:.2f} ms, worst {a['worst_abs_ms']:.2f} ms, "
           f"mean {a['mean_ms']:+.2f} ms")
     r = figures["ratios"]
+    print(f"Stopped, CPU per wake-up ÷ the bare timerfd loop's: {r['stopped_per_wakeup_vs_bare']:.2f}")
     print(f"Counting ÷ stopped (app + display server): X11 {r['counting_cpu_vs_stopped']:.2f}, "
           f"Wayland {r['wayland_counting_cpu_vs_stopped']:.2f}")
     if "windows_tick_rate" in figures:
