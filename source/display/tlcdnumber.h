@@ -52,7 +52,7 @@ public:
     QString valueText() const { return m_value; }
     void setValue(QStringView text);
 
-    // The Value the widget shows now: it trails Value by a frame at most.
+    // The Value the widget shows now: it trails Value by about a frame.
     QString shownValue() const { return m_shownValue; }
 
     // Starts at bsEmbossed without being applied, so until the first change

@@ -55,22 +55,22 @@ std::optional<QString> decode(std::string_view text, const char *codeset)
 {
     if (text.empty())
         return QString();
-    iconv_t converter = iconv_open("UTF-16LE", codeset);
+    iconv_t converter = iconv_open("UTF-8", codeset);
     // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value is (iconv_t)-1
     if (converter == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
     std::string input(text);
-    std::u16string output(text.size(), u'\0'); // never more units than bytes
+    std::string output(text.size() * 4, '\0'); // no character grows more than that
     char *in = input.data();
-    auto *out = reinterpret_cast<char *>(output.data());
+    char *out = output.data();
     std::size_t inLeft = input.size();
-    std::size_t outLeft = output.size() * sizeof(char16_t);
+    std::size_t outLeft = output.size();
     const std::size_t converted = iconv(converter, &in, &inLeft, &out, &outLeft);
     iconv_close(converter);
     if (converted == static_cast<std::size_t>(-1) || inLeft != 0)
         return std::nullopt;
-    output.resize(output.size() - outLeft / sizeof(char16_t));
-    return QString::fromUtf16(output.data(), qsizetype(output.size()));
+    output.resize(output.size() - outLeft);
+    return QString::fromUtf8(output.data(), qsizetype(output.size()));
 }
 
 // The character set of LC_TIME's texts. CODESET is LC_CTYPE's, which may be
