@@ -27,6 +27,8 @@ void enableDetectableAutoRepeat()
     constexpr uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
     const xcb_xkb_per_client_flags_cookie_t cookie =
             xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0);
+    // Waiting for the reply makes sure the server has taken the flag; it holds
+    // nothing else of use.
     const std::unique_ptr<xcb_xkb_per_client_flags_reply_t, decltype(&std::free)> reply(
             xcb_xkb_per_client_flags_reply(connection, cookie, nullptr), &std::free);
 #endif
