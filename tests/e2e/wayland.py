@@ -145,11 +145,17 @@ class VirtualInput:
         c.send(self.pointer, 4)  # frame
         c.roundtrip()
 
-    def button(self, button, pressed):
+    def button(self, button, pressed, wait=True):
+        """wait=False sends the event without waiting for the compositor;
+        sync() then waits for everything sent."""
         c = self.client
         c.send(self.pointer, 2, c.uint(self.now()) + c.uint(BUTTONS[button]) + c.uint(1 if pressed else 0))
         c.send(self.pointer, 4)
-        c.roundtrip()
+        if wait:
+            c.roundtrip()
+
+    def sync(self):
+        self.client.roundtrip()
 
     def key(self, name, pressed):
         c = self.client
@@ -299,13 +305,11 @@ class WaylandSession(Session):
     def double_click(self, point, button=1):
         """Two clicks sent in one go, so the window reads them in one pass."""
         self.move(point)
-        c = self.input.client
         before = time.monotonic()
         for _ in range(2):
-            for state in (1, 0):
-                c.send(self.input.pointer, 2, c.uint(self.input.now()) + c.uint(BUTTONS[button]) + c.uint(state))
-                c.send(self.input.pointer, 4)
-        c.roundtrip()
+            self.input.button(button, True, wait=False)
+            self.input.button(button, False, wait=False)
+        self.input.sync()
         return before, time.monotonic()
 
     def key_down(self, name):
