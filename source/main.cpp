@@ -75,7 +75,7 @@ void TForm1::LCDNumber1MouseUp(TLCDNumber::TMouseButton button, Qt::KeyboardModi
         display->setBorderStyle(nextInCycle(display->borderStyle(), TLCDNumber::bsEmbossed));
         break;
     case TLCDNumber::mbRight:
-        display->setSegmentStyle(nextInCycle(display->lcdSegmentStyle(), TLCDNumber::ssFlat));
+        display->setSegmentStyle(nextInCycle(display->segmentStyle(), TLCDNumber::ssFlat));
         break;
     case TLCDNumber::mbMiddle:
         break;

@@ -52,7 +52,8 @@ public:
     // come (a frame at most after the text was assigned).
     QString shown() const
     {
-        QTest::qWaitFor([this] { return display->shownValue() == display->valueText(); }, 1000);
+        if (!QTest::qWaitFor([this] { return display->shownValue() == display->valueText(); }, 1000))
+            qWarning("the display has not shown its newest text within a second");
         return display->shownValue();
     }
     // The text last assigned, shown or not yet.
@@ -220,11 +221,10 @@ void tst_Main::displayAsDesigned()
     TLCDNumber *display = window.display;
     QCOMPARE(display->valueText(), u"00:00.000");
     QCOMPARE(display->digitCount(), 9);
-    QCOMPARE(display->mode(), QLCDNumber::Dec);
     QVERIFY(display->smallDecimalPoint());
-    QCOMPARE(display->lcdSegmentStyle(), TLCDNumber::ssFilled);
+    QCOMPARE(display->segmentStyle(), TLCDNumber::ssFilled);
     QCOMPARE(display->borderStyle(), TLCDNumber::bsEmbossed);
-    QCOMPARE(display->frameStyle(), QLCDNumber().frameStyle());
+    QCOMPARE(display->frameStyle(), QFrame::Box | QFrame::Raised);
     QCOMPARE(display->focusPolicy(), Qt::NoFocus);
 
     // A black background of its own, with segments that stand out from it.
@@ -412,7 +412,7 @@ void tst_Main::leftReleasesCycleTheFrame()
         QTest::mouseClick(window.display, Qt::LeftButton, {}, QPoint(10 + 20 * i, 10));
     QCOMPARE(window.display->borderStyle(), style);
     QCOMPARE(window.display->frameStyle(), frameStyle);
-    QCOMPARE(window.display->lcdSegmentStyle(), TLCDNumber::ssFilled);
+    QCOMPARE(window.display->segmentStyle(), TLCDNumber::ssFilled);
 }
 
 void tst_Main::rightReleasesCycleTheSegments_data()
@@ -436,7 +436,7 @@ void tst_Main::rightReleasesCycleTheSegments()
     const int frameStyle = window.display->frameStyle();
     for (int i = 0; i < releases; ++i)
         QTest::mouseClick(window.display, Qt::RightButton, Qt::ShiftModifier, QPoint(200, 5 + 5 * i));
-    QCOMPARE(window.display->lcdSegmentStyle(), style);
+    QCOMPARE(window.display->segmentStyle(), style);
     QCOMPARE(window.display->borderStyle(), TLCDNumber::bsEmbossed);
     QCOMPARE(window.display->frameStyle(), frameStyle);
 }
@@ -470,7 +470,7 @@ void tst_Main::middleReleaseChangesNothing()
     QVERIFY(window.show());
     QTest::mouseClick(window.display, Qt::MiddleButton);
     QCOMPARE(window.display->borderStyle(), TLCDNumber::bsEmbossed);
-    QCOMPARE(window.display->lcdSegmentStyle(), TLCDNumber::ssFilled);
+    QCOMPARE(window.display->segmentStyle(), TLCDNumber::ssFilled);
 }
 
 void tst_Main::restylingLeavesTheCountAlone()
@@ -562,7 +562,7 @@ void tst_Main::randomUseMatchesTheOracle()
         QVERIFY2(window.value() == oracle.shown(),
                  qPrintable(QStringLiteral("%1: shows %2, expected %3").arg(where, window.value(), oracle.shown())));
         QVERIFY2(window.display->borderStyle() == TLCDNumber::TBorderStyle((8 + leftReleases) % 9), qPrintable(where));
-        QVERIFY2(window.display->lcdSegmentStyle() == TLCDNumber::TLCDSegmentStyle((1 + rightReleases) % 3),
+        QVERIFY2(window.display->segmentStyle() == TLCDNumber::TLCDSegmentStyle((1 + rightReleases) % 3),
                  qPrintable(where));
     }
     qInfo("%d random steps from seed %u", steps, seed);

@@ -3,25 +3,116 @@
 
 #include "tlcdnumber.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
+#include <QtGui/QBackingStore>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QScreen>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLCDNumber>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 using OptionalButton = std::optional<TLCDNumber::TMouseButton>;
 Q_DECLARE_METATYPE(OptionalButton)
 
 namespace {
 
-// Both displays the same size and look, so their pictures can be compared.
-void setUpLikeTheWindow(QLCDNumber &display)
+// The scales the display is drawn at, one offscreen screen each.
+constexpr std::array scales{1.0, 1.25, 1.5, 2.0};
+
+// Both displays the same size and look as in the window, so their pictures
+// can be compared.
+template <typename Display>
+void setUpLikeTheWindow(Display &display)
 {
     display.setDigitCount(9);
     display.setSmallDecimalPoint(true);
     display.resize(237, 35);
+    QPalette colors = display.palette();
+    colors.setColor(QPalette::WindowText, QColor(76, 255, 76));
+    colors.setColor(QPalette::Light, QColor(176, 255, 176));
+    colors.setColor(QPalette::Dark, QColor(42, 176, 42));
+    colors.setColor(QPalette::Window, Qt::black);
+    display.setPalette(colors);
+    display.setAutoFillBackground(true);
 }
+
+// Qt's own LCD number, framed in the classic style as the display is.
+struct Reference
+{
+    Reference()
+    {
+        setUpLikeTheWindow(display);
+        display.setStyle(style.get());
+    }
+    std::unique_ptr<QStyle> style{QStyleFactory::create(QStringLiteral("Windows"))};
+    QLCDNumber display;
+};
+
+// How QLCDNumber is told what to show: a number, or a text.
+void tell(QLCDNumber &display, const QVariant &shown)
+{
+    switch (shown.typeId()) {
+    case QMetaType::Int:
+        display.display(shown.toInt());
+        break;
+    case QMetaType::Double:
+        display.display(shown.toDouble());
+        break;
+    default:
+        display.display(shown.toString());
+        break;
+    }
+}
+
+// What a shown window's backing store holds, in device pixels: what reaches
+// the screen after the repaints the widget asked for, whole or in part.
+QImage onScreen(QWidget &window)
+{
+    QCoreApplication::sendPostedEvents();
+    const auto *stored = dynamic_cast<const QImage *>(window.backingStore()->paintDevice());
+    return stored ? stored->convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+qsizetype differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    qsizetype count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return count;
+}
+
+// Records the region of every paint event a widget receives.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
 
 // Counts the events a widget receives, by type.
 class EventCounter : public QObject
@@ -58,8 +149,9 @@ private slots:
     void borderStyleSetsFrameShapeAndShadow_data();
     void borderStyleSetsFrameShapeAndShadow();
     void borderStyleStartsUnapplied();
-    void segmentStyle_data();
-    void segmentStyle();
+    void looksLikeQLCDNumber_data();
+    void looksLikeQLCDNumber();
+    void repaintsOnlyTheChangedCells();
     void releaseReportsTheButton_data();
     void releaseReportsTheButton();
     void onlyReleasesReport();
@@ -99,20 +191,9 @@ void tst_TLCDNumber::showsValueAsNumberOrText()
     display.setValue(value);
     QCOMPARE(display.valueText(), value);
 
-    QLCDNumber reference;
-    setUpLikeTheWindow(reference);
-    switch (shownAs.typeId()) {
-    case QMetaType::Int:
-        reference.display(shownAs.toInt());
-        break;
-    case QMetaType::Double:
-        reference.display(shownAs.toDouble());
-        break;
-    default:
-        reference.display(shownAs.toString());
-        break;
-    }
-    QCOMPARE(picture(display), picture(reference));
+    Reference reference;
+    tell(reference.display, shownAs);
+    QCOMPARE(picture(display), picture(reference.display));
 }
 
 // Many values within one frame: the first is shown at once, the others are
@@ -121,12 +202,11 @@ void tst_TLCDNumber::showsTheNewestValueOncePerFrame()
 {
     TLCDNumber display;
     setUpLikeTheWindow(display);
-    QLCDNumber reference;
-    setUpLikeTheWindow(reference);
+    Reference reference;
 
     display.setValue(u"00:00.001");
-    reference.display(u"00:00.001"_qs);
-    const QImage first = picture(reference);
+    reference.display.display(u"00:00.001"_qs);
+    const QImage first = picture(reference.display);
     QCOMPARE(picture(display), first);
 
     for (int millisecond = 2; millisecond <= 9; ++millisecond)
@@ -135,8 +215,8 @@ void tst_TLCDNumber::showsTheNewestValueOncePerFrame()
     QCOMPARE(display.shownValue(), u"00:00.001");
     QCOMPARE(picture(display), first);
 
-    reference.display(u"00:00.009"_qs);
-    const QImage newest = picture(reference);
+    reference.display.display(u"00:00.009"_qs);
+    const QImage newest = picture(reference.display);
     QTRY_COMPARE(picture(display), newest);
     QCOMPARE(display.shownValue(), u"00:00.009");
 }
@@ -186,25 +266,96 @@ void tst_TLCDNumber::borderStyleStartsUnapplied()
     QCOMPARE(display.frameStyle(), QFrame::Panel | QFrame::Sunken);
 }
 
-void tst_TLCDNumber::segmentStyle_data()
+// Every frame style, segment style and scale, through a run of texts that
+// changes a few cells or all of them: what reaches the screen after each
+// change, repainted in part, is Qt's LCD number drawn whole, to the pixel.
+void tst_TLCDNumber::looksLikeQLCDNumber_data()
 {
-    QTest::addColumn<TLCDNumber::TLCDSegmentStyle>("style");
-    QTest::addColumn<QLCDNumber::SegmentStyle>("drawn");
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<TLCDNumber::TBorderStyle>("borderStyle");
+    QTest::addColumn<TLCDNumber::TLCDSegmentStyle>("segmentStyle");
 
-    QTest::newRow("ssOutline") << TLCDNumber::ssOutline << QLCDNumber::Outline;
-    QTest::newRow("ssFilled") << TLCDNumber::ssFilled << QLCDNumber::Filled;
-    QTest::newRow("ssFlat") << TLCDNumber::ssFlat << QLCDNumber::Flat;
+    const QMetaEnum borders = QMetaEnum::fromType<TLCDNumber::TBorderStyle>();
+    const QMetaEnum segments = QMetaEnum::fromType<TLCDNumber::TLCDSegmentStyle>();
+    for (int screen = 0; screen < int(scales.size()); ++screen) {
+        for (int border = 0; border < borders.keyCount(); ++border) {
+            for (int segment = 0; segment < segments.keyCount(); ++segment) {
+                QTest::addRow("%s, %s, scale %g", borders.key(border), segments.key(segment), scales[screen])
+                        << screen << TLCDNumber::TBorderStyle(borders.value(border))
+                        << TLCDNumber::TLCDSegmentStyle(segments.value(segment));
+            }
+        }
+    }
 }
 
-void tst_TLCDNumber::segmentStyle()
+void tst_TLCDNumber::looksLikeQLCDNumber()
 {
-    QFETCH(TLCDNumber::TLCDSegmentStyle, style);
-    QFETCH(QLCDNumber::SegmentStyle, drawn);
+    QFETCH(int, screen);
+    QFETCH(TLCDNumber::TBorderStyle, borderStyle);
+    QFETCH(TLCDNumber::TLCDSegmentStyle, segmentStyle);
+    QScreen *const shownOn = QGuiApplication::screens().value(screen);
+    QVERIFY(shownOn);
+    QCOMPARE(shownOn->devicePixelRatio(), scales[screen]);
 
     TLCDNumber display;
-    display.setSegmentStyle(style);
-    QCOMPARE(display.lcdSegmentStyle(), style);
-    QCOMPARE(display.segmentStyle(), drawn);
+    setUpLikeTheWindow(display);
+    display.setBorderStyle(borderStyle);
+    display.setSegmentStyle(segmentStyle);
+    Reference reference;
+    reference.display.setFrameStyle(TLCDNumber::frameStyleFor(borderStyle));
+    reference.display.setSegmentStyle(QLCDNumber::SegmentStyle(segmentStyle));
+    for (QWidget *window : {static_cast<QWidget *>(&display), static_cast<QWidget *>(&reference.display)}) {
+        window->setScreen(shownOn);
+        window->move(shownOn->geometry().topLeft() + QPoint(40, 40));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    const std::vector<std::pair<QString, QVariant>> run{
+            {u"00:00.000"_qs, u"00:00.000"_qs},
+            {u"00:00.019"_qs, u"00:00.019"_qs},
+            {u"59:59.999"_qs, u"59:59.999"_qs},
+            {u"01.02.345"_qs, u"01.02.345"_qs},
+            {u"0102.345"_qs, 102.345},
+            {u"01𝄞02.345"_qs, u"01 02.345"_qs},
+            {u"00:00.000"_qs, u"00:00.000"_qs},
+    };
+    for (const auto &[value, shownAs] : run) {
+        display.setValue(value);
+        QVERIFY(QTest::qWaitFor([&] { return display.shownValue() == value; }, 1000));
+        tell(reference.display, shownAs);
+        const QImage shown = onScreen(display);
+        const QImage expected = onScreen(reference.display);
+        if (shown != expected) {
+            shown.save(QDir::temp().filePath(u"tlcdnumber-shown.png"_qs));
+            expected.save(QDir::temp().filePath(u"tlcdnumber-expected.png"_qs));
+        }
+        QVERIFY2(shown == expected, qPrintable(u"%1 pixels differ after %2 (pictures in %3)"_qs
+                                                       .arg(differingPixels(shown, expected))
+                                                       .arg(value, QDir::tempPath())));
+    }
+}
+
+// A change of the last digits repaints them and their neighbourhood, not the
+// frame or the minutes.
+void tst_TLCDNumber::repaintsOnlyTheChangedCells()
+{
+    TLCDNumber display;
+    setUpLikeTheWindow(display);
+    display.setValue(u"00:00.010");
+    display.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&display));
+    onScreen(display);
+    PaintRecorder paints(&display);
+
+    QTest::qWait(20); // past the frame, so the next text is shown at once
+    display.setValue(u"00:00.019");
+    QCOMPARE(display.shownValue(), u"00:00.019");
+    onScreen(display);
+    QVERIFY(!paints.painted.isEmpty());
+    const QRect painted = paints.painted.boundingRect();
+    QVERIFY2(painted.left() > display.width() * 3 / 4 && painted.right() < display.width() - 10,
+             qPrintable(u"painted from x = %1 to %2"_qs.arg(painted.left()).arg(painted.right())));
 }
 
 // The button reported is read from the state just before the release: middle
@@ -297,5 +448,32 @@ void tst_TLCDNumber::accessibleNameIsTheText()
     QTRY_COMPARE(accessible->text(QAccessible::Name), u"59:59.999");
 }
 
-QTEST_MAIN(tst_TLCDNumber)
+// The offscreen platform, with one screen for each scale.
+int main(int argc, char *argv[])
+{
+    QJsonArray screens;
+    for (int i = 0; i < int(scales.size()); ++i) {
+        screens.append(QJsonObject{{"name", QStringLiteral("scale %1").arg(scales[i])},
+                                   {"x", 1000 * i}, {"y", 0}, {"width", 1000}, {"height", 800},
+                                   {"logicalDpi", 96}, {"logicalBaseDpi", 96}, {"dpr", scales[i]}});
+    }
+    // The platform reads its configuration from a file named without a
+    // drive, so the test works from a folder of its own.
+    QTemporaryDir folder;
+    QFile configuration(folder.filePath(u"screens.json"_qs));
+    if (!folder.isValid() || !configuration.open(QIODevice::WriteOnly)
+        || configuration.write(QJsonDocument(QJsonObject{{"screens", screens}}).toJson()) < 0)
+        qFatal("cannot write the screen configuration");
+    configuration.close();
+    QDir::setCurrent(folder.path());
+
+    std::vector<char *> arguments(argv, argv + argc);
+    char platformOption[] = "-platform";
+    char platform[] = "offscreen:configfile=screens.json";
+    arguments.insert(arguments.end(), {platformOption, platform});
+    int count = int(arguments.size());
+    QApplication application(count, arguments.data());
+    tst_TLCDNumber test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_tlcdnumber.moc"

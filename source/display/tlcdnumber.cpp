@@ -3,10 +3,12 @@
 
 #include "tlcdnumber.h"
 
-#include <QtCore/QLocale>
+#include "segmentpainter.h"
+
 #include <QtCore/QTimerEvent>
 #include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QStyle>
@@ -26,30 +28,7 @@ void copyInto(QString &target, QStringView text)
     std::copy(text.begin(), text.end(), target.begin());
 }
 
-// QLCDNumber draws a text by UTF-16 units, one cell each, and leaves a gap
-// for any it cannot draw; a character outside the BMP takes two units, yet is
-// one character, so it gets one gap. Such texts are rare enough to copy.
-bool hasSurrogates(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar unit) { return unit.isSurrogate(); });
-}
-
-QString oneCellPerCharacter(QStringView text)
-{
-    QString cells;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            cells += u' ';
-            ++i;
-        } else {
-            cells += text[i];
-        }
-    }
-    return cells;
-}
-
-// QLCDNumber would name itself after its numeric value, which is 0 for any
-// time text; the display's name is the text it shows.
+// The display's name is the text it shows, not a number made of it.
 class AccessibleDisplay : public QAccessibleWidget
 {
 public:
@@ -72,16 +51,27 @@ QAccessibleInterface *accessibleDisplayFactory(const QString &className, QObject
         return new AccessibleDisplay(static_cast<TLCDNumber *>(object));
     return nullptr;
 }
+
+
+QLocale numberLocaleFrom(QLocale locale)
+{
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    return locale;
+}
 } // namespace
 
 TLCDNumber::TLCDNumber(QWidget *parent)
-    : QLCDNumber(parent)
+    : QFrame(parent)
+    , m_numberLocale(numberLocaleFrom(locale()))
 {
     static const bool accessibilityInstalled = [] {
         QAccessible::installFactory(accessibleDisplayFactory);
         return true;
     }();
     Q_UNUSED(accessibilityInstalled);
+
+    setFrameStyle(frameStyleFor(m_borderStyle));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
 
     // The frame is drawn in the classic Windows style whatever the
     // application's style: it gives each shape and shadow a look of its own,
@@ -107,24 +97,17 @@ void TLCDNumber::setValue(QStringView text)
     if (text == m_value)
         return;
     copyInto(m_value, text);
-    if (!m_frameTimer.isActive()) {
-        // A little under a frame, so that a text the ticks leave waiting is
-        // shown within the frame after its own.
-        const auto interval = static_cast<int>(framePeriodNs() / 1'000'000);
-        m_frameTimer.start(std::max(1, interval), Qt::PreciseTimer, this);
-    }
     showValueIfFrameDue();
 }
 
 void TLCDNumber::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_frameTimer.timerId()) {
-        QLCDNumber::timerEvent(event);
+        QFrame::timerEvent(event);
         return;
     }
-    if (m_value == m_shownValue)
-        m_frameTimer.stop();
-    else
+    m_frameTimer.stop();
+    if (m_value != m_shownValue)
         showValueIfFrameDue();
 }
 
@@ -136,30 +119,82 @@ void TLCDNumber::timerEvent(QTimerEvent *event)
 void TLCDNumber::showValueIfFrameDue()
 {
     const qint64 now = m_frameClock.nsecsElapsed();
-    if (now < m_nextFrameNs)
+    if (now < m_nextFrameNs) {
+        if (!m_frameTimer.isActive())
+            startFrameTimer(now);
         return;
+    }
     const qint64 period = framePeriodNs();
     showValue();
     m_nextFrameNs = now - m_nextFrameNs < period ? m_nextFrameNs + period : now + period;
+    startFrameTimer(now);
+}
+
+// The timer shows a text that waits for its frame when no later change comes
+// to show it, a millisecond or two after the frame is due. While the text
+// changes every millisecond, a change shows each frame first and the timer,
+// started again, never fires: it costs no wake-up of its own.
+void TLCDNumber::startFrameTimer(qint64 now)
+{
+    const auto untilDueMs = static_cast<int>((m_nextFrameNs - now) / 1'000'000);
+    m_frameTimer.start(untilDueMs + 2, Qt::PreciseTimer, this);
 }
 
 void TLCDNumber::showValue()
 {
-    // Numbers are read as the user writes them: the locale's decimal
-    // separator, and no digit grouping.
-    QLocale numberLocale = locale();
-    numberLocale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool isNumber = false;
-    if (const int integer = numberLocale.toInt(m_value, &isNumber); isNumber) {
-        display(integer);
-    } else if (const double real = numberLocale.toDouble(m_value, &isNumber); isNumber) {
-        display(real);
-    } else if (hasSurrogates(m_value)) {
-        display(oneCellPerCharacter(m_value));
-    } else {
-        display(m_value);
-    }
     copyInto(m_shownValue, m_value);
+    // A number too long for the cells leaves the display as it was.
+    if (const std::optional<DigitCells> cells = cellsFor(m_shownValue))
+        showCells(*cells);
+}
+
+// A text that reads as an integer is shown as that integer, one that reads as
+// a floating-point number as that number, and any other character by
+// character.
+std::optional<DigitCells> TLCDNumber::cellsFor(QStringView text) const
+{
+    bool isNumber = false;
+    if (const int integer = m_numberLocale.toInt(text, &isNumber); isNumber)
+        return DigitCells::forNumber(integer, m_cells.count(), m_smallPoint);
+    if (const double real = m_numberLocale.toDouble(text, &isNumber); isNumber)
+        return DigitCells::forNumber(real, m_cells.count(), m_smallPoint);
+    return DigitCells::forText(text, m_cells.count(), m_smallPoint);
+}
+
+void TLCDNumber::showCells(const DigitCells &cells)
+{
+    const SegmentLayout layout(size(), cells.count(), m_smallPoint);
+    QRect changed;
+    for (int cell = 0; cell < cells.count(); ++cell) {
+        if (cells.character(cell) != m_cells.character(cell) || cells.point(cell) != m_cells.point(cell))
+            changed |= layout.bounds(cell);
+    }
+    m_cells = cells;
+    update(changed);
+}
+
+void TLCDNumber::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    // Drawn even when only digits are repainted: at fractional scales the
+    // frame and the cells share device pixels at their edges.
+    drawFrame(&painter);
+
+    const QPalette &colors = palette();
+    SegmentPainter segments(painter, {colors.light().color(), colors.dark().color(), colors.color(foregroundRole())},
+                            m_segmentStyle != ssOutline, m_segmentStyle != ssFlat, m_smallPoint);
+    const SegmentLayout layout(size(), m_cells.count(), m_smallPoint);
+    for (int cell = 0; cell < m_cells.count(); ++cell) {
+        if (event->region().intersects(layout.bounds(cell)))
+            segments.drawCell(layout.origin(cell), layout.segmentLength(), m_cells.character(cell), m_cells.point(cell));
+    }
+}
+
+void TLCDNumber::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        m_numberLocale = numberLocaleFrom(locale());
+    QFrame::changeEvent(event);
 }
 
 qint64 TLCDNumber::framePeriodNs() const
@@ -202,32 +237,40 @@ int TLCDNumber::frameStyleFor(TBorderStyle style)
     Q_UNREACHABLE();
 }
 
-TLCDNumber::TLCDSegmentStyle TLCDNumber::lcdSegmentStyle() const
-{
-    switch (segmentStyle()) {
-    case QLCDNumber::Outline:
-        return ssOutline;
-    case QLCDNumber::Filled:
-        return ssFilled;
-    case QLCDNumber::Flat:
-        return ssFlat;
-    }
-    Q_UNREACHABLE();
-}
-
 void TLCDNumber::setSegmentStyle(TLCDSegmentStyle style)
 {
-    switch (style) {
-    case ssOutline:
-        setSegmentStyle(QLCDNumber::Outline);
+    if (style == m_segmentStyle)
         return;
-    case ssFilled:
-        setSegmentStyle(QLCDNumber::Filled);
+    m_segmentStyle = style;
+    update();
+}
+
+// The cells read the shown text again; before any text there is only "0".
+void TLCDNumber::setDigitCount(int count)
+{
+    count = std::clamp(count, 0, DigitCells::maxCount);
+    if (count == m_cells.count())
         return;
-    case ssFlat:
-        setSegmentStyle(QLCDNumber::Flat);
+    m_cells = DigitCells(count);
+    if (!m_shownValue.isEmpty())
+        m_cells = cellsFor(m_shownValue).value_or(m_cells);
+    update();
+}
+
+void TLCDNumber::setSmallDecimalPoint(bool small)
+{
+    if (small == m_smallPoint)
         return;
-    }
+    m_smallPoint = small;
+    if (!m_shownValue.isEmpty())
+        m_cells = cellsFor(m_shownValue).value_or(m_cells);
+    update();
+}
+
+// The size QLCDNumber asks for.
+QSize TLCDNumber::sizeHint() const
+{
+    return {10 + 9 * (digitCount() + (m_smallPoint ? 0 : 1)), 23};
 }
 
 void TLCDNumber::mouseReleaseEvent(QMouseEvent *event)
@@ -244,5 +287,5 @@ void TLCDNumber::mouseReleaseEvent(QMouseEvent *event)
                                                                      : mbLeft;
         emit MouseUp(button, event->modifiers(), event->position().toPoint());
     }
-    QLCDNumber::mouseReleaseEvent(event);
+    QFrame::mouseReleaseEvent(event);
 }

@@ -3,26 +3,34 @@
 
 #pragma once
 
+#include "digitcells.h"
+
 #include <QtCore/QBasicTimer>
 #include <QtCore/QElapsedTimer>
-#include <QtWidgets/QLCDNumber>
+#include <QtCore/QLocale>
+#include <QtWidgets/QFrame>
+
+#include <optional>
 
 // The seven-segment display. It shows its Value text, and restyles through
-// BorderStyle (the frame) and SegmentStyle (the digits).
+// BorderStyle (the frame) and SegmentStyle (the digits). It reads and draws
+// the text exactly as QLCDNumber would, in digitCount cells, but repaints
+// only the cells whose character changed.
 //
 // Value may change far more often than a screen can show it (the stopwatch
 // assigns it every millisecond), so the widget is repainted once per frame of
 // the screen it is on, always with the newest text: assigning Value only
 // copies the text, and shows it when the next frame is due. The first change
 // after a quiet spell is shown at once.
-class TLCDNumber : public QLCDNumber
+class TLCDNumber : public QFrame
 {
     Q_OBJECT
-    // The form sets these by their names; the accessors are named apart from
-    // QLCDNumber's value() and segmentStyle(), which mean other things.
+    // The form sets these by their names.
     Q_PROPERTY(QString Value READ valueText WRITE setValue)
     Q_PROPERTY(TBorderStyle BorderStyle READ borderStyle WRITE setBorderStyle)
-    Q_PROPERTY(TLCDSegmentStyle SegmentStyle READ lcdSegmentStyle WRITE setSegmentStyle)
+    Q_PROPERTY(TLCDSegmentStyle SegmentStyle READ segmentStyle WRITE setSegmentStyle)
+    Q_PROPERTY(int digitCount READ digitCount WRITE setDigitCount)
+    Q_PROPERTY(bool smallDecimalPoint READ smallDecimalPoint WRITE setSmallDecimalPoint)
 
 public:
     enum TBorderStyle {
@@ -60,11 +68,19 @@ public:
     TBorderStyle borderStyle() const { return m_borderStyle; }
     void setBorderStyle(TBorderStyle style);
 
-    TLCDSegmentStyle lcdSegmentStyle() const;
-    // uic sets the SegmentStyle property through a setter of that name, so
-    // it overloads QLCDNumber's own, which stays usable beside it.
+    TLCDSegmentStyle segmentStyle() const { return m_segmentStyle; }
     void setSegmentStyle(TLCDSegmentStyle style);
-    using QLCDNumber::setSegmentStyle;
+
+    // From 0 to 99 cells; 5 to begin with.
+    int digitCount() const { return m_cells.count(); }
+    void setDigitCount(int count);
+
+    // Whether a full stop lights a point between two cells instead of taking
+    // a cell of its own.
+    bool smallDecimalPoint() const { return m_smallPoint; }
+    void setSmallDecimalPoint(bool small);
+
+    QSize sizeHint() const override;
 
     // The QFrame shape and shadow that draw a border style.
     static int frameStyleFor(TBorderStyle style);
@@ -80,14 +96,25 @@ signals:
     void MouseUp(TLCDNumber::TMouseButton button, Qt::KeyboardModifiers shift, QPoint position);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
     void showValueIfFrameDue();
+    void startFrameTimer(qint64 now);
     void showValue();
+    std::optional<DigitCells> cellsFor(QStringView text) const;
+    void showCells(const DigitCells &cells);
     qint64 framePeriodNs() const;
 
+    // Numbers are read as the user writes them: the locale's decimal
+    // separator, and no digit grouping.
+    QLocale m_numberLocale;
+    DigitCells m_cells{5};
+    bool m_smallPoint = false;
+    TLCDSegmentStyle m_segmentStyle = ssFilled;
     QString m_value;
     QString m_shownValue;
     // Frames are due on a grid of the screen's frame period, measured on the

@@ -1,0 +1,65 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QtCore/QPoint>
+#include <QtCore/QRect>
+#include <QtCore/QSize>
+#include <QtGui/QBrush>
+#include <QtGui/QColor>
+#include <QtGui/QPen>
+
+class QPainter;
+
+// Where the digit cells of a seven-segment display sit in a widget of a given
+// size. The geometry is QLCDNumber's, to the pixel.
+class SegmentLayout
+{
+public:
+    SegmentLayout(QSize size, int count, bool smallPoint);
+
+    int segmentLength() const { return m_segmentLength; }
+    QPoint origin(int cell) const { return {m_xOffset + m_xAdvance * cell, m_yOffset}; }
+    // Every pixel a cell can touch, with room for antialiasing and for the
+    // rounding to device pixels at fractional scales.
+    QRect bounds(int cell) const;
+
+private:
+    bool m_smallPoint;
+    int m_segmentLength;
+    int m_xAdvance;
+    int m_xOffset;
+    int m_yOffset;
+};
+
+// Draws digit cells with QLCDNumber's strokes, in QLCDNumber's order: the same
+// polygons and lines, so that antialiasing gives the same pixels.
+class SegmentPainter
+{
+public:
+    struct Colors
+    {
+        QColor light;
+        QColor dark;
+        QColor foreground;
+    };
+
+    // filled: segments filled with the foreground colour; shadowed: their
+    // edges drawn in the light and dark colours. Sets the painter up for
+    // the segments: call it after anything else is drawn.
+    SegmentPainter(QPainter &painter, const Colors &colors, bool filled, bool shadowed, bool smallPoint);
+
+    void drawCell(QPoint origin, int segmentLength, char character, bool point);
+
+private:
+    void drawSegment(QPoint origin, int segment, int segmentLength);
+
+    QPainter &m_painter;
+    QPen m_lightPen;
+    QPen m_darkPen;
+    QBrush m_fill;
+    bool m_filled;
+    bool m_shadowed;
+    bool m_smallPoint;
+};
