@@ -178,6 +178,7 @@ Host hostPlainRepaint(qint64 &ticks)
 
 int main(int argc, char *argv[])
 {
+    Application::choosePlatformDefaults();
     Application app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 5) {

@@ -20,6 +20,18 @@ Application::Application(int &argc, char **argv)
     enableDetectableAutoRepeat();
 }
 
+void Application::choosePlatformDefaults()
+{
+    // On X11 the window's pixels go to the server through the socket, not
+    // through shared memory. The display repaints the same few digits every
+    // frame, and with shared memory each repaint of pixels the server was
+    // last sent waits for a round trip to the server first: that round trip
+    // cost more CPU, in the program and in the server, than copying the
+    // digits, and two wake-ups a frame.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {

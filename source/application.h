@@ -19,6 +19,10 @@ class Application : public QApplication
 public:
     Application(int &argc, char **argv);
 
+    // Choices the platform reads when the application object is made, so
+    // they are made before it; a choice the user made stands.
+    static void choosePlatformDefaults();
+
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:

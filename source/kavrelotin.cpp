@@ -8,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    Application::choosePlatformDefaults();
     Application app(argc, argv);
     const LocalClock clock;
     TForm1 form(clock, TimeSeparator::system());

@@ -182,11 +182,16 @@ SegmentLayout::SegmentLayout(QSize size, int count, bool smallPoint)
     m_yOffset = (size.height() - m_segmentLength * 2) / 2;
 }
 
-QRect SegmentLayout::bounds(int cell) const
+QRect SegmentLayout::bounds(int cell, bool point) const
 {
     const int width = m_segmentLength / 5;
-    const int right = m_smallPoint ? m_segmentLength + width / 2 + width : m_segmentLength - 1;
-    constexpr int margin = 2;
+    const int right = m_smallPoint && point ? m_segmentLength + width / 2 + width : m_segmentLength - 1;
+    // Edges run through pixel centres, a pixel wide, with square caps: a
+    // slanted end reaches 0.71 of a pixel past its corner. So antialiasing
+    // touches one pixel more on each side, and at a scale s that is at least
+    // 0.79 s device pixels inside the margin: more than the half pixel that
+    // rounding the margin to device pixels can take away.
+    constexpr int margin = 1;
     const QPoint topLeft = origin(cell);
     return QRect(topLeft, topLeft + QPoint(right, 2 * m_segmentLength)).adjusted(-margin, -margin, margin, margin);
 }

@@ -21,9 +21,9 @@ public:
 
     int segmentLength() const { return m_segmentLength; }
     QPoint origin(int cell) const { return {m_xOffset + m_xAdvance * cell, m_yOffset}; }
-    // Every pixel a cell can touch, with room for antialiasing and for the
-    // rounding to device pixels at fractional scales.
-    QRect bounds(int cell) const;
+    // Every pixel a cell can touch, antialiasing included, at any scale; a
+    // lit small point reaches into the space after the cell.
+    QRect bounds(int cell, bool point) const;
 
 private:
     bool m_smallPoint;

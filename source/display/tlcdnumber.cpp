@@ -15,6 +15,7 @@
 #include <QtWidgets/QStyleFactory>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Room for any text the stopwatch assigns, so assigning never allocates.
@@ -167,7 +168,7 @@ void TLCDNumber::showCells(const DigitCells &cells)
     QRect changed;
     for (int cell = 0; cell < cells.count(); ++cell) {
         if (cells.character(cell) != m_cells.character(cell) || cells.point(cell) != m_cells.point(cell))
-            changed |= layout.bounds(cell);
+            changed |= layout.bounds(cell, m_cells.point(cell)) | layout.bounds(cell, cells.point(cell));
     }
     m_cells = cells;
     update(changed);
@@ -176,16 +177,18 @@ void TLCDNumber::showCells(const DigitCells &cells)
 void TLCDNumber::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    // Drawn even when only digits are repainted: at fractional scales the
-    // frame and the cells share device pixels at their edges.
-    drawFrame(&painter);
+    // Digits repainted alone leave the frame as it is; but at a fractional
+    // scale the frame and the space inside it share device pixels.
+    const qreal scale = devicePixelRatio();
+    if (!contentsRect().contains(event->rect()) || scale != std::floor(scale))
+        drawFrame(&painter);
 
     const QPalette &colors = palette();
     SegmentPainter segments(painter, {colors.light().color(), colors.dark().color(), colors.color(foregroundRole())},
                             m_segmentStyle != ssOutline, m_segmentStyle != ssFlat, m_smallPoint);
     const SegmentLayout layout(size(), m_cells.count(), m_smallPoint);
     for (int cell = 0; cell < m_cells.count(); ++cell) {
-        if (event->region().intersects(layout.bounds(cell)))
+        if (event->region().intersects(layout.bounds(cell, m_cells.point(cell))))
             segments.drawCell(layout.origin(cell), layout.segmentLength(), m_cells.character(cell), m_cells.point(cell));
     }
 }
