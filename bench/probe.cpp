@@ -11,6 +11,9 @@
 //              idle-periodic  the same with the window's own PeriodicTimer
 //              plain       a QLCDNumber given the time text and repainted on
 //                          every tick of a 1 ms QTimer
+//              frame-floor a bare window on the window's PeriodicTimer that,
+//                          counting, repaints the last two digits' place once
+//                          per frame and draws nothing there but background
 //     PHASE    counting | stopped
 //     EXEC_NS  CLOCK_MONOTONIC, in ns, just before the process was started
 //
@@ -174,6 +177,42 @@ Host hostPlainRepaint(qint64 &ticks)
     return host;
 }
 
+// What a frame costs before anything is drawn in it: the display's place,
+// repainted where the last two digits are, once per frame of the screen, on
+// the same 1 ms timer; the repaint fills the background and nothing else.
+Host hostFrameFloor(qint64 &ticks)
+{
+    struct Frames
+    {
+        QElapsedTimer clock;
+        qint64 nextNs = 0;
+        bool running = false;
+    };
+    Host host;
+    host.window = bareWindow();
+    auto *place = new QWidget(host.window.get());
+    place->setGeometry(0, 0, 237, 35);
+    place->setAutoFillBackground(true);
+    host.display = place;
+    auto frames = std::make_shared<Frames>();
+    frames->clock.start();
+    auto *timer = new PeriodicTimer(host.window.get());
+    timer->setInterval(1);
+    QObject::connect(timer, &PeriodicTimer::timeout, place, [&ticks, place, frames] {
+        ++ticks;
+        const qint64 now = frames->clock.nsecsElapsed();
+        if (!frames->running || now < frames->nextNs)
+            return;
+        place->update(166, 2, 39, 31);
+        const auto periodNs = static_cast<qint64>(1e9 / place->screen()->refreshRate());
+        frames->nextNs = now - frames->nextNs < periodNs ? frames->nextNs + periodNs : now + periodNs;
+    });
+    timer->start();
+    host.keepsPhase = timer->keepsPhase();
+    host.startCounting = [frames] { frames->running = true; };
+    return host;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -182,7 +221,7 @@ int main(int argc, char *argv[])
     Application app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 5) {
-        std::fprintf(stderr, "usage: kavrelotin-probe window|idle-timer|idle-periodic|plain counting|stopped SECONDS EXEC_NS\n");
+        std::fprintf(stderr, "usage: kavrelotin-probe window|idle-timer|idle-periodic|plain|frame-floor counting|stopped SECONDS EXEC_NS\n");
         return 2;
     }
     const QString &mode = args[1];
@@ -195,6 +234,7 @@ int main(int argc, char *argv[])
     Host host = mode == u"window"          ? hostWindow(clock, ticks)
             : mode == u"idle-periodic"     ? hostIdlePeriodicTimer(ticks)
             : mode == u"plain"             ? hostPlainRepaint(ticks)
+            : mode == u"frame-floor"       ? hostFrameFloor(ticks)
                                            : hostIdleTimer(ticks);
 
     EventCounter paints(host.display, QEvent::Paint);

@@ -77,6 +77,9 @@ def wayland_runs(build, seconds, repeat):
             for phase in phases:
                 figures[f"wayland_{phase}_{hertz}hz"] = repeated_probe(build, session, "window", phase,
                                                                       seconds, repeat)
+            if hertz == 60:
+                figures["wayland_frame_floor_60hz"] = repeated_probe(build, session, "frame-floor", "counting",
+                                                                     seconds, repeat)
     return figures
 
 
@@ -143,6 +146,7 @@ def main():
             "plain_counting": ("plain", "counting"),
             "window_stopped": ("window", "stopped"),
             "window_counting": ("window", "counting"),
+            "frame_floor": ("frame-floor", "counting"),
         }
         figures = {name: repeated_probe(args.build, server, mode, phase, args.seconds, args.repeat)
                    for name, (mode, phase) in runs.items()}
@@ -161,6 +165,11 @@ def main():
         "counting_cpu_vs_stopped": counting["total_cpu_ms_per_s"] / stopped["total_cpu_ms_per_s"],
         "wayland_counting_cpu_vs_stopped": (wayland_counting["total_cpu_ms_per_s"]
                                             / wayland_stopped["total_cpu_ms_per_s"]),
+        # What an empty repaint of the last digits' place costs, once a frame,
+        # against the stopped window: the least counting ÷ stopped can be.
+        "frame_floor_vs_stopped": figures["frame_floor"]["total_cpu_ms_per_s"] / stopped["total_cpu_ms_per_s"],
+        "wayland_frame_floor_vs_stopped": (figures["wayland_frame_floor_60hz"]["total_cpu_ms_per_s"]
+                                           / wayland_stopped["total_cpu_ms_per_s"]),
         "stopped_cpu_vs_idle_timer": stopped["total_cpu_ms_per_s"] / idle["total_cpu_ms_per_s"],
         # CPU per wake-up: the stopped window against the bare timer loop.
         "stopped_per_wakeup_vs_bare": ((stopped["cpu_ms_per_s"] / stopped["wakeups_per_s"])
@@ -185,7 +194,9 @@ def main():
     print(row("plain repaint every tick", plain))
     print(row("stopwatch, stopped", stopped))
     print(row("stopwatch, counting", counting))
+    print(row("frame floor: empty repaint", figures["frame_floor"]))
     print(row("Wayland, stopped", wayland_stopped))
+    print(row("Wayland, frame floor, 60 Hz", figures["wayland_frame_floor_60hz"]))
     for hertz in (30, 60, 144):
         print(row(f"Wayland, counting, {hertz} Hz", figures[f"wayland_counting_{hertz}hz"]))
     print()
@@ -210,6 +221,8 @@ def main():
     print(f"Stopped, CPU per wake-up ÷ the bare timerfd loop's: {r['stopped_per_wakeup_vs_bare']:.2f}")
     print(f"Counting ÷ stopped (app + display server): X11 {r['counting_cpu_vs_stopped']:.2f}, "
           f"Wayland {r['wayland_counting_cpu_vs_stopped']:.2f}")
+    print(f"Frame floor ÷ stopped: X11 {r['frame_floor_vs_stopped']:.2f}, "
+          f"Wayland {r['wayland_frame_floor_vs_stopped']:.2f}")
     if "windows_tick_rate" in figures:
         w = figures["windows_tick_rate"]
         print(f"Windows build under Wine: PeriodicTimer {w['periodic']:.0f} timeouts/s "

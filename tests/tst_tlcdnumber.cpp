@@ -326,6 +326,7 @@ void tst_TLCDNumber::looksLikeQLCDNumber()
         tell(reference.display, shownAs);
         const QImage shown = onScreen(display);
         const QImage expected = onScreen(reference.display);
+        QCOMPARE(shown.size(), (QSizeF(display.size()) * scales[screen]).toSize());
         if (shown != expected) {
             shown.save(QDir::temp().filePath(u"tlcdnumber-shown.png"_qs));
             expected.save(QDir::temp().filePath(u"tlcdnumber-expected.png"_qs));
@@ -448,15 +449,19 @@ void tst_TLCDNumber::accessibleNameIsTheText()
     QTRY_COMPARE(accessible->text(QAccessible::Name), u"59:59.999");
 }
 
-// The offscreen platform, with one screen for each scale.
+// The offscreen platform, with one screen for each scale. Qt scales them
+// itself, as on X11 and Windows: the offscreen platform's own pixel ratio
+// would leave its backing store at one pixel a point.
 int main(int argc, char *argv[])
 {
     QJsonArray screens;
+    QStringList factors;
     for (int i = 0; i < int(scales.size()); ++i) {
         screens.append(QJsonObject{{"name", QStringLiteral("scale %1").arg(scales[i])},
-                                   {"x", 1000 * i}, {"y", 0}, {"width", 1000}, {"height", 800},
-                                   {"logicalDpi", 96}, {"logicalBaseDpi", 96}, {"dpr", scales[i]}});
+                                   {"x", 1000 * i}, {"y", 0}, {"width", 1000}, {"height", 800}});
+        factors.append(QString::number(scales[i]));
     }
+    qputenv("QT_SCREEN_SCALE_FACTORS", factors.join(u';').toLatin1());
     // The platform reads its configuration from a file named without a
     // drive, so the test works from a folder of its own.
     QTemporaryDir folder;
@@ -472,8 +477,9 @@ int main(int argc, char *argv[])
     char platform[] = "offscreen:configfile=screens.json";
     arguments.insert(arguments.end(), {platformOption, platform});
     int count = int(arguments.size());
+    // The application takes its own options out, leaving the test's.
     QApplication application(count, arguments.data());
     tst_TLCDNumber test;
-    return QTest::qExec(&test, argc, argv);
+    return QTest::qExec(&test, count, arguments.data());
 }
 #include "tst_tlcdnumber.moc"

@@ -8,6 +8,7 @@
 #include <QtCore/QTimerEvent>
 #include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAccessibleWidget>
@@ -165,10 +166,26 @@ std::optional<DigitCells> TLCDNumber::cellsFor(QStringView text) const
 void TLCDNumber::showCells(const DigitCells &cells)
 {
     const SegmentLayout layout(size(), cells.count(), m_smallPoint);
+    const auto bounds = [&](int cell) {
+        return layout.bounds(cell, m_cells.point(cell)) | layout.bounds(cell, cells.point(cell));
+    };
+    // A changed cell is repainted whole, and so is every cell whose pixels
+    // reach into it: at scales above 1 Qt's antialiasing of a shape the
+    // repainted area cuts through differs from that of the whole shape.
     QRect changed;
     for (int cell = 0; cell < cells.count(); ++cell) {
         if (cells.character(cell) != m_cells.character(cell) || cells.point(cell) != m_cells.point(cell))
-            changed |= layout.bounds(cell, m_cells.point(cell)) | layout.bounds(cell, cells.point(cell));
+            changed |= bounds(cell);
+    }
+    for (bool grown = !changed.isEmpty(); grown;) {
+        grown = false;
+        for (int cell = 0; cell < cells.count(); ++cell) {
+            const QRect cellBounds = bounds(cell);
+            if (changed.intersects(cellBounds) && !changed.contains(cellBounds)) {
+                changed |= cellBounds;
+                grown = true;
+            }
+        }
     }
     m_cells = cells;
     update(changed);
@@ -184,13 +201,50 @@ void TLCDNumber::paintEvent(QPaintEvent *event)
         drawFrame(&painter);
 
     const QPalette &colors = palette();
-    SegmentPainter segments(painter, {colors.light().color(), colors.dark().color(), colors.color(foregroundRole())},
-                            m_segmentStyle != ssOutline, m_segmentStyle != ssFlat, m_smallPoint);
+    const bool filled = m_segmentStyle != ssOutline;
+    const bool shadowed = m_segmentStyle != ssFlat;
     const SegmentLayout layout(size(), m_cells.count(), m_smallPoint);
+    const auto repainted = [&](int cell) {
+        return event->region().intersects(layout.bounds(cell, m_cells.point(cell)));
+    };
+
+    // Cells are copied onto the plain background the widget fills itself,
+    // into the image the window is painted in.
+    const QBrush &background = colors.brush(backgroundRole());
+    const QPaintDevice *const target = painter.paintEngine()->paintDevice();
+    const bool copying = scale == 1 && target->devType() == QInternal::Image && autoFillBackground()
+            && background.style() == Qt::SolidPattern && background.isOpaque();
+    if (copying) {
+        m_cellImages.setLook({size(), m_cells.count(), m_smallPoint, filled, shadowed, colors.light().color().rgba(),
+                              colors.dark().color().rgba(), colors.color(foregroundRole()).rgba(),
+                              background.color().rgba(), static_cast<const QImage *>(target)->format()});
+    }
+    const auto copied = [&](int cell) { return copying && ownsItsPixels(layout, cell); };
     for (int cell = 0; cell < m_cells.count(); ++cell) {
-        if (event->region().intersects(layout.bounds(cell, m_cells.point(cell))))
+        if (repainted(cell) && copied(cell)) {
+            painter.drawImage(layout.bounds(cell, m_cells.point(cell)).topLeft(),
+                              m_cellImages.image(layout, cell, m_cells.character(cell), m_cells.point(cell)));
+        }
+    }
+
+    SegmentPainter segments(painter, {colors.light().color(), colors.dark().color(), colors.color(foregroundRole())},
+                            filled, shadowed, m_smallPoint);
+    for (int cell = 0; cell < m_cells.count(); ++cell) {
+        if (repainted(cell) && !copied(cell))
             segments.drawCell(layout.origin(cell), layout.segmentLength(), m_cells.character(cell), m_cells.point(cell));
     }
+}
+
+// Whether no pixel of the cell is shared with a neighbour or the frame, so a
+// copy of it alone is the same as drawing everything there.
+bool TLCDNumber::ownsItsPixels(const SegmentLayout &layout, int cell) const
+{
+    const QRect bounds = layout.bounds(cell, m_cells.point(cell));
+    const auto sharesWith = [&](int neighbour) {
+        return neighbour >= 0 && neighbour < m_cells.count()
+                && layout.bounds(neighbour, m_cells.point(neighbour)).intersects(bounds);
+    };
+    return contentsRect().contains(bounds) && !sharesWith(cell - 1) && !sharesWith(cell + 1);
 }
 
 void TLCDNumber::changeEvent(QEvent *event)

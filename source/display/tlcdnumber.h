@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "cellimages.h"
 #include "digitcells.h"
 
 #include <QtCore/QBasicTimer>
@@ -107,6 +108,7 @@ private:
     void showValue();
     std::optional<DigitCells> cellsFor(QStringView text) const;
     void showCells(const DigitCells &cells);
+    bool ownsItsPixels(const SegmentLayout &layout, int cell) const;
     qint64 framePeriodNs() const;
 
     // Numbers are read as the user writes them: the locale's decimal
@@ -123,4 +125,5 @@ private:
     qint64 m_nextFrameNs = 0;
     QBasicTimer m_frameTimer;
     TBorderStyle m_borderStyle = bsEmbossed;
+    CellImages m_cellImages;
 };

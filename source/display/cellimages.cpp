@@ -1,0 +1,40 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#include "cellimages.h"
+
+#include <QtGui/QPainter>
+
+void CellImages::setLook(const Look &look)
+{
+    if (look == m_look)
+        return;
+    m_look = look;
+    m_images.clear();
+}
+
+const QImage &CellImages::image(const SegmentLayout &layout, int cell, char character, bool point)
+{
+    const int key = (cell << 9) | (static_cast<unsigned char>(character) << 1) | int(point);
+    auto found = m_images.find(key);
+    if (found == m_images.end())
+        found = m_images.insert(key, draw(layout, cell, character, point));
+    return *found;
+}
+
+// Drawn as the display draws the cell, at the same offset within a device
+// pixel, so that antialiasing gives the same pixels.
+QImage CellImages::draw(const SegmentLayout &layout, int cell, char character, bool point) const
+{
+    const QRect bounds = layout.bounds(cell, point);
+    QImage picture(bounds.size(), m_look.format);
+    picture.fill(QColor::fromRgba(m_look.background));
+    QPainter painter(&picture);
+    painter.translate(-bounds.topLeft());
+    SegmentPainter segments(painter,
+                            {QColor::fromRgba(m_look.light), QColor::fromRgba(m_look.dark),
+                             QColor::fromRgba(m_look.foreground)},
+                            m_look.filled, m_look.shadowed, m_look.smallPoint);
+    segments.drawCell(layout.origin(cell), layout.segmentLength(), character, point);
+    return picture;
+}
