@@ -89,7 +89,7 @@ QImage onScreen(QWidget &window)
 qsizetype differingPixels(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
-        return a.width() * a.height();
+        return qsizetype(a.width()) * a.height();
     qsizetype count = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x)
@@ -320,10 +320,11 @@ void tst_TLCDNumber::looksLikeQLCDNumber()
             {u"01𝄞02.345"_qs, u"01 02.345"_qs},
             {u"00:00.000"_qs, u"00:00.000"_qs},
     };
-    for (const auto &[value, shownAs] : run) {
+    for (const auto &step : run) {
+        const QString &value = step.first;
         display.setValue(value);
         QVERIFY(QTest::qWaitFor([&] { return display.shownValue() == value; }, 1000));
-        tell(reference.display, shownAs);
+        tell(reference.display, step.second);
         const QImage shown = onScreen(display);
         const QImage expected = onScreen(reference.display);
         QCOMPARE(shown.size(), (QSizeF(display.size()) * scales[screen]).toSize());

@@ -17,8 +17,14 @@ const QImage &CellImages::image(const SegmentLayout &layout, int cell, char char
 {
     const int key = (cell << 9) | (static_cast<unsigned char>(character) << 1) | int(point);
     auto found = m_images.find(key);
-    if (found == m_images.end())
+    if (found == m_images.end()) {
+        // A stopwatch needs some twenty pictures a cell; a text that keeps
+        // bringing new characters only makes them be drawn again.
+        constexpr qsizetype maxImages = 512;
+        if (m_images.size() >= maxImages)
+            m_images.clear();
         found = m_images.insert(key, draw(layout, cell, character, point));
+    }
     return *found;
 }
 

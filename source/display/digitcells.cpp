@@ -70,8 +70,8 @@ DigitCells DigitCells::forText(QStringView text, int count, bool smallPoint)
     int filled = -1;
     bool lastWasPoint = true;
     while (!characters.atEnd()) {
-        const char character = characters.next();
-        if (character == '.') {
+        const char next = characters.next();
+        if (next == '.') {
             // A point with no digit of its own before it gets a blank cell.
             if (lastWasPoint) {
                 if (filled == last)
@@ -83,7 +83,7 @@ DigitCells DigitCells::forText(QStringView text, int count, bool smallPoint)
         } else {
             if (filled == last)
                 break;
-            cells.m_characters[++filled] = character;
+            cells.m_characters[++filled] = next;
             lastWasPoint = false;
         }
     }
@@ -98,7 +98,7 @@ DigitCells DigitCells::forText(QStringView text, int count, bool smallPoint)
 std::optional<DigitCells> DigitCells::forNumber(int number, int count, bool smallPoint)
 {
     const qint64 magnitude = number < 0 ? -qint64(number) : qint64(number);
-    QString text = QString::asprintf("%*lld", count, magnitude);
+    QString text = QString::asprintf("%*lld", count, static_cast<long long>(magnitude));
     if (number < 0) {
         // The sign goes just before the first digit, into the padding if
         // there is any.

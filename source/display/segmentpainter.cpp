@@ -117,9 +117,9 @@ Outline outline(int segment, QPoint origin, int length, bool smallPoint)
 // display cannot show.
 const char *segmentsOf(char character)
 {
-    static constexpr std::array<const char *, 10> digits{"012456", "25",   "02346",   "02356",  "1235",
-                                                         "01356",  "013456", "025", "0123456", "012356"};
-    static constexpr std::array<const char *, 6> hexLetters{"012345", "13456", "0146", "23456", "01346", "0134"};
+    static const char *const digits[] = {"012456", "25",  "02346",   "02356",  "1235",
+                                         "01356",  "013456", "025", "0123456", "012356"};
+    static const char *const hexLetters[] = {"012345", "13456", "0146", "23456", "01346", "0134"};
     if (character >= '0' && character <= '9')
         return digits[character - '0'];
     if (character >= 'A' && character <= 'F')

@@ -54,7 +54,8 @@ QAccessibleInterface *accessibleDisplayFactory(const QString &className, QObject
     return nullptr;
 }
 
-
+// Numbers are read as the user writes them: the locale's decimal separator,
+// and no digit grouping.
 QLocale numberLocaleFrom(QLocale locale)
 {
     locale.setNumberOptions(QLocale::RejectGroupSeparator);

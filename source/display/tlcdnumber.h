@@ -111,8 +111,6 @@ private:
     bool ownsItsPixels(const SegmentLayout &layout, int cell) const;
     qint64 framePeriodNs() const;
 
-    // Numbers are read as the user writes them: the locale's decimal
-    // separator, and no digit grouping.
     QLocale m_numberLocale;
     DigitCells m_cells{5};
     bool m_smallPoint = false;
