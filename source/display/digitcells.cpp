@@ -115,8 +115,8 @@ std::optional<DigitCells> DigitCells::forNumber(int number, int count, bool smal
 
 std::optional<DigitCells> DigitCells::forNumber(double number, int count, bool smallPoint)
 {
-    // The most significant digits that fit, in the shorter of fixed and
-    // exponent notation; "e+" is written " e", as Qt's LCD number does.
+    // As many significant digits as fit, in printf's %g notation; "e+" is
+    // written " e", as Qt's LCD number does.
     QString text;
     int precision = count;
     do {
