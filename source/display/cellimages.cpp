@@ -28,8 +28,8 @@ const QImage &CellImages::image(const SegmentLayout &layout, int cell, char char
     return *found;
 }
 
-// Drawn as the display draws the cell, at the same offset within a device
-// pixel, so that antialiasing gives the same pixels.
+// Drawn with the same strokes, on the same background, as the display
+// draws the cell, so that antialiasing gives the same pixels.
 QImage CellImages::draw(const SegmentLayout &layout, int cell, char character, bool point) const
 {
     const QRect bounds = layout.bounds(cell, point);
