@@ -152,6 +152,8 @@ private slots:
     void looksLikeQLCDNumber_data();
     void looksLikeQLCDNumber();
     void repaintsOnlyTheChangedCells();
+    void readsTheTextAgainForNewCells_data();
+    void readsTheTextAgainForNewCells();
     void releaseReportsTheButton_data();
     void releaseReportsTheButton();
     void onlyReleasesReport();
@@ -358,6 +360,37 @@ void tst_TLCDNumber::repaintsOnlyTheChangedCells()
     const QRect painted = paints.painted.boundingRect();
     QVERIFY2(painted.left() > display.width() * 3 / 4 && painted.right() < display.width() - 10,
              qPrintable(u"painted from x = %1 to %2"_qs.arg(painted.left()).arg(painted.right())));
+}
+
+// Another digit count or kind of point reads the text shown into the new
+// cells, as QLCDNumber given that text with those cells shows it.
+void tst_TLCDNumber::readsTheTextAgainForNewCells_data()
+{
+    QTest::addColumn<int>("digitCount");
+    QTest::addColumn<bool>("smallPoint");
+
+    QTest::newRow("fewer cells, points of their own") << 6 << false;
+    QTest::newRow("more cells, small points") << 12 << true;
+    QTest::newRow("too few for the text") << 3 << true;
+}
+
+void tst_TLCDNumber::readsTheTextAgainForNewCells()
+{
+    QFETCH(int, digitCount);
+    QFETCH(bool, smallPoint);
+
+    TLCDNumber display;
+    setUpLikeTheWindow(display);
+    display.setValue(u"01.02.345");
+    display.setDigitCount(digitCount);
+    display.setSmallDecimalPoint(smallPoint);
+    QCOMPARE(display.digitCount(), digitCount);
+
+    Reference reference;
+    reference.display.setDigitCount(digitCount);
+    reference.display.setSmallDecimalPoint(smallPoint);
+    reference.display.display(u"01.02.345"_qs);
+    QCOMPARE(picture(display), picture(reference.display));
 }
 
 // The button reported is read from the state just before the release: middle
