@@ -30,11 +30,15 @@ START, STOP, RESET = (39, 52), (117, 52), (195, 52)
 
 # On top of the time between the events as measured around them (see the
 # X11 suite): Wine takes each X event through its server before the program
-# sees it. Measured here in a settled Wine session over 9 start/stop pairs
-# (three runs): -2.9..+1.8 ms from the middle of the bracket; 20 ms leaves
-# room for a loaded machine. (In a session whose services were still starting
-# a click came up to 22 ms late.)
-HANDLING_SLACK_MS = 20
+# sees it, and that step feels the load of the machine. Measured from the
+# middle of the bracket in a settled Wine session: -4.7..+3.4 ms over 18
+# pairs on an idle machine, -7.9..+13.2 ms over 9 pairs with every core kept
+# busy, and one run on a loaded build machine saw +20.8 ms. (In a session
+# whose services were still starting a click came up to 22 ms late.) Faults
+# this suite looks for, a pause counted or a count started from the wrong
+# moment, are hundreds of milliseconds; the engine's exactness is the unit
+# tests' to show.
+HANDLING_SLACK_MS = 40
 
 SERVER = None
 
