@@ -4,7 +4,7 @@
 """Measures the stopwatch against its yardsticks on a virtual X server and
 prints a table and one JSON line.
 
-Usage: dbus-run-session -- python3 bench/run.py --build BUILD_DIR [--seconds S] [--runs N]
+Usage: dbus-run-session -- python3 bench/run.py --build BUILD_DIR [--seconds S] [--rounds N] [--runs N]
 """
 
 import argparse
@@ -57,30 +57,46 @@ def probe(build, server, mode, phase, seconds):
     return result
 
 
-def repeated_probe(build, server, mode, phase, seconds, repeat):
-    """The run with the median total CPU of several: single runs on a shared
-    machine vary by ten per cent and more."""
-    runs = sorted((probe(build, server, mode, phase, seconds) for _ in range(repeat)),
-                  key=lambda run: run["total_cpu_ms_per_s"])
-    median = runs[len(runs) // 2]
-    median["repeats"] = repeat
+def interleaved_probes(build, server, runs, seconds, rounds):
+    """Every run once a round, the order turned by one each round, so that
+    the machine's drifting load falls on all of them alike. Returns each
+    run's rounds in order."""
+    names = list(runs)
+    results = {name: [] for name in names}
+    for round_index in range(rounds):
+        turn = round_index % len(names)
+        for name in names[turn:] + names[:turn]:
+            mode, phase = runs[name]
+            results[name].append(probe(build, server, mode, phase, seconds))
+    return results
+
+
+def median_run(rounds):
+    """The run with the median total CPU: single runs on a shared machine
+    vary by ten per cent and more."""
+    ordered = sorted(rounds, key=lambda run: run["total_cpu_ms_per_s"])
+    median = dict(ordered[len(ordered) // 2])
+    median["rounds"] = len(rounds)
     return median
 
 
-def wayland_runs(build, seconds, repeat):
-    """The window on a headless sway: stopped and counting at 60 Hz, and
-    counting at output rates of 30 and 144 Hz."""
-    figures = {}
+def paired_ratio(numerators, denominators, measure=lambda run: run["total_cpu_ms_per_s"]):
+    """The median of the ratios of runs made in the same round."""
+    return statistics.median(measure(a) / measure(b) for a, b in zip(numerators, denominators))
+
+
+def wayland_runs(build, seconds, rounds):
+    """The window on a headless sway: stopped, counting and the frame floor
+    at 60 Hz, side by side, and counting at output rates of 30 and 144 Hz."""
+    results = {}
     for hertz in (30, 60, 144):
         with WaylandSession(refresh=hertz) as session:
-            phases = ("stopped", "counting") if hertz == 60 else ("counting",)
-            for phase in phases:
-                figures[f"wayland_{phase}_{hertz}hz"] = repeated_probe(build, session, "window", phase,
-                                                                      seconds, repeat)
+            runs = {f"wayland_counting_{hertz}hz": ("window", "counting")}
             if hertz == 60:
-                figures["wayland_frame_floor_60hz"] = repeated_probe(build, session, "frame-floor", "counting",
-                                                                     seconds, repeat)
-    return figures
+                runs.update(wayland_stopped_60hz=("window", "stopped"),
+                            wayland_frame_floor_60hz=("frame-floor", "counting"))
+            results.update(interleaved_probes(build, session, runs, seconds, rounds))
+    return results
 
 
 def windows_tick_rate(windows_build, seconds):
@@ -134,7 +150,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--seconds", type=float, default=5)
     parser.add_argument("--runs", type=int, default=40)
-    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--windows-build", help="also the tick rate of this Windows build, under Wine")
     args = parser.parse_args()
 
@@ -148,33 +164,37 @@ def main():
             "window_counting": ("window", "counting"),
             "frame_floor": ("frame-floor", "counting"),
         }
-        figures = {name: repeated_probe(args.build, server, mode, phase, args.seconds, args.repeat)
-                   for name, (mode, phase) in runs.items()}
-        figures["tick_path"] = tick_path(args.build)
-        figures["accuracy"] = accuracy(args.build, server, args.runs)
-    figures.update(wayland_runs(args.build, args.seconds, args.repeat))
+        rounds = interleaved_probes(args.build, server, runs, args.seconds, args.rounds)
+        tick_figures = tick_path(args.build)
+        accuracy_figures = accuracy(args.build, server, args.runs)
+    rounds.update(wayland_runs(args.build, args.seconds, args.rounds))
+    figures = {name: median_run(runs) for name, runs in rounds.items()}
+    figures["tick_path"] = tick_figures
+    figures["accuracy"] = accuracy_figures
     if args.windows_build:
         figures["windows_tick_rate"] = windows_tick_rate(args.windows_build, args.seconds)
 
     idle, plain = figures["idle_timer"], figures["plain_counting"]
     stopped, counting = figures["window_stopped"], figures["window_counting"]
     ticks = figures["tick_path"]
-    wayland_stopped, wayland_counting = figures["wayland_stopped_60hz"], figures["wayland_counting_60hz"]
+    wayland_stopped = figures["wayland_stopped_60hz"]
+
+    def per_wakeup(run):
+        return run["cpu_ms_per_s"] / run["wakeups_per_s"]
+
     figures["ratios"] = {
-        "counting_cpu_vs_plain": counting["total_cpu_ms_per_s"] / plain["total_cpu_ms_per_s"],
-        "counting_cpu_vs_stopped": counting["total_cpu_ms_per_s"] / stopped["total_cpu_ms_per_s"],
-        "wayland_counting_cpu_vs_stopped": (wayland_counting["total_cpu_ms_per_s"]
-                                            / wayland_stopped["total_cpu_ms_per_s"]),
+        "counting_cpu_vs_plain": paired_ratio(rounds["window_counting"], rounds["plain_counting"]),
+        "counting_cpu_vs_stopped": paired_ratio(rounds["window_counting"], rounds["window_stopped"]),
+        "wayland_counting_cpu_vs_stopped": paired_ratio(rounds["wayland_counting_60hz"],
+                                                        rounds["wayland_stopped_60hz"]),
         # What an empty repaint of the last digits' place costs, once a frame,
         # against the stopped window: the least counting ÷ stopped can be.
-        "frame_floor_vs_stopped": figures["frame_floor"]["total_cpu_ms_per_s"] / stopped["total_cpu_ms_per_s"],
-        "wayland_frame_floor_vs_stopped": (figures["wayland_frame_floor_60hz"]["total_cpu_ms_per_s"]
-                                           / wayland_stopped["total_cpu_ms_per_s"]),
-        "stopped_cpu_vs_idle_timer": stopped["total_cpu_ms_per_s"] / idle["total_cpu_ms_per_s"],
+        "frame_floor_vs_stopped": paired_ratio(rounds["frame_floor"], rounds["window_stopped"]),
+        "wayland_frame_floor_vs_stopped": paired_ratio(rounds["wayland_frame_floor_60hz"],
+                                                       rounds["wayland_stopped_60hz"]),
+        "stopped_cpu_vs_idle_timer": paired_ratio(rounds["window_stopped"], rounds["idle_timer"]),
         # CPU per wake-up: the stopped window against the bare timer loop.
-        "stopped_per_wakeup_vs_bare": ((stopped["cpu_ms_per_s"] / stopped["wakeups_per_s"])
-                                       / (figures["bare_timer"]["cpu_ms_per_s"]
-                                          / figures["bare_timer"]["wakeups_per_s"])),
+        "stopped_per_wakeup_vs_bare": paired_ratio(rounds["window_stopped"], rounds["bare_timer"], per_wakeup),
         "window_tick_vs_plain_tick": ticks["WindowTick/counting"]["ns"] / ticks["PlainTick"]["ns"],
     }
 
@@ -184,7 +204,8 @@ def main():
                 f"| {figure['wakeups_per_s']:7.0f} | {figure['rss_kib'] / 1024:5.1f} MiB "
                 f"| {figure['first_paint_ms']:6.1f} ms |")
 
-    print(f"Each row: the median of {args.repeat} runs of {args.seconds:g} s.")
+    print(f"Each row: the median of {args.rounds} runs of {args.seconds:g} s, one a round; ratios: the median of"
+          " the ratios within a round.")
     print(f"Screen refresh rate: {counting['refresh_hz']:.0f} Hz; timer keeps its phase: {counting['keeps_phase']}")
     print("| run                          | ticks/s | paints/s | app CPU | server CPU | wake-ups/s | resident | first frame |")
     print("|---|---|---|---|---|---|---|---|")
