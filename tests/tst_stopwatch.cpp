@@ -45,6 +45,103 @@ enum class Click { Start, Stop, Reset };
 using Clicks = QList<Click>;
 Q_DECLARE_METATYPE(Clicks)
 
+// What a person at the stopwatch does: click a button, or let time pass with
+// a tick at the end of it, or without one (events that wait in the queue).
+enum class Step { Start, Stop, Reset, Tick, Wait };
+using Steps = QList<Step>;
+Q_DECLARE_METATYPE(Steps)
+
+namespace {
+
+QString describe(const Steps &steps)
+{
+    static constexpr const char *names[] = {"Start", "Stop", "Reset", "tick", "wait"};
+    QStringList words;
+    for (const Step step : steps)
+        words << QLatin1String(names[static_cast<int>(step)]);
+    return words.isEmpty() ? QStringLiteral("nothing") : words.join(QLatin1String(", "));
+}
+
+// The stopwatch a person expects, kept as a total and the moment the running
+// spell began. A click takes effect at the last tick, as the real one does.
+struct ExpectedStopwatch
+{
+    void start()
+    {
+        if (!running) {
+            running = true;
+            spellStart = lastTick;
+        }
+    }
+    void toggle()
+    {
+        if (running) {
+            total += lastTick - spellStart;
+            running = false;
+        } else {
+            start();
+        }
+    }
+    void reset()
+    {
+        if (!running)
+            total = 0;
+    }
+    qint64 elapsedAt(qint64 reading) const { return running ? total + reading - spellStart : total; }
+
+    qint64 lastTick;
+    bool running = false;
+    qint64 total = 0;
+    qint64 spellStart = 0;
+};
+
+// Runs the steps on a stopwatch and on the model; says where they first
+// differ, or nothing. A final Start shows the count the steps left behind.
+QString firstDifferenceFromExpected(const Steps &steps)
+{
+    StopwatchOnAFakeClock fixture;
+    ExpectedStopwatch expected{fixture.clock.milliseconds()};
+    const auto difference = [&](const char *what, qint64 real, qint64 wanted) {
+        if (real == wanted)
+            return QString();
+        return QStringLiteral("after %1: %2 %3, expected %4").arg(describe(steps), QLatin1String(what)).arg(real).arg(wanted);
+    };
+    for (qsizetype position = 0; position < steps.size(); ++position) {
+        const qint64 duration = 1'000 * (position + 1) + 7;
+        switch (steps[position]) {
+        case Step::Start:
+            fixture.stopwatch.start();
+            expected.start();
+            break;
+        case Step::Stop:
+            fixture.stopwatch.toggle();
+            expected.toggle();
+            break;
+        case Step::Reset:
+            fixture.stopwatch.reset();
+            expected.reset();
+            break;
+        case Step::Tick:
+            fixture.tickAfter(duration);
+            expected.lastTick = fixture.clock.milliseconds();
+            if (expected.running && fixture.current() != expected.elapsedAt(expected.lastTick))
+                return difference("the count is", fixture.current(), expected.elapsedAt(expected.lastTick));
+            break;
+        case Step::Wait:
+            fixture.clock.advance(duration - 5);
+            break;
+        }
+        if (fixture.stopwatch.isRunning() != expected.running)
+            return difference("running is", fixture.stopwatch.isRunning(), expected.running);
+    }
+    fixture.stopwatch.start();
+    expected.start();
+    fixture.tickAfter(3);
+    return difference("then Start counts", fixture.current(), expected.elapsedAt(fixture.clock.milliseconds()));
+}
+
+} // namespace
+
 class tst_Stopwatch : public QObject
 {
     Q_OBJECT
@@ -58,11 +155,13 @@ private slots:
     void stopAndResumeContinueTheCount();
     void startOrResetWhileCountingChangesNothing_data();
     void startOrResetWhileCountingChangesNothing();
-    void resetZeroesAtTheNextTick_data();
-    void resetZeroesAtTheNextTick();
+    void restartAfterResetCountsFromZero_data();
+    void restartAfterResetCountsFromZero();
     void switchesWithoutATickBetween_data();
     void switchesWithoutATickBetween();
     void aZeroedCountStaysZeroThroughQuickClicks();
+    void everyShortSequenceCountsAsExpected_data();
+    void everyShortSequenceCountsAsExpected();
     void clockChangesMoveTheCount_data();
     void clockChangesMoveTheCount();
     void longRunsKeepEveryMillisecond_data();
@@ -192,9 +291,9 @@ void tst_Stopwatch::startOrResetWhileCountingChangesNothing()
     QCOMPARE(fixture.current(), 1'000);
 }
 
-// The zeroing is done by the first tick after Reset: a restart handled before
-// that tick resumes from the frozen count.
-void tst_Stopwatch::resetZeroesAtTheNextTick_data()
+// After Reset a restart counts from zero, whether or not a tick came
+// between: a start takes the last tick's reading as its zero.
+void tst_Stopwatch::restartAfterResetCountsFromZero_data()
 {
     QTest::addColumn<bool>("tickBeforeRestart");
     QTest::addColumn<bool>("restartWithStop");
@@ -202,11 +301,11 @@ void tst_Stopwatch::resetZeroesAtTheNextTick_data()
 
     QTest::newRow("tick, then Start") << true << false << qint64(20);
     QTest::newRow("tick, then Stop") << true << true << qint64(20);
-    QTest::newRow("Start before any tick") << false << false << qint64(5'040);
-    QTest::newRow("Stop before any tick") << false << true << qint64(5'040);
+    QTest::newRow("Start before any tick") << false << false << qint64(40);
+    QTest::newRow("Stop before any tick") << false << true << qint64(40);
 }
 
-void tst_Stopwatch::resetZeroesAtTheNextTick()
+void tst_Stopwatch::restartAfterResetCountsFromZero()
 {
     QFETCH(bool, tickBeforeRestart);
     QFETCH(bool, restartWithStop);
@@ -249,7 +348,7 @@ void tst_Stopwatch::switchesWithoutATickBetween_data()
     QTest::newRow("Stop, Stop") << Clicks{Stop, Stop} << true << qint64(1'750);
     QTest::newRow("Stop, Start") << Clicks{Stop, Start} << true << qint64(1'750);
     QTest::newRow("Stop, Stop, Stop") << Clicks{Stop, Stop, Stop} << false << qint64(1'500);
-    QTest::newRow("Stop, Reset, Start") << Clicks{Stop, Reset, Start} << true << qint64(1'750);
+    QTest::newRow("Stop, Reset, Start counts from zero") << Clicks{Stop, Reset, Start} << true << qint64(250);
     QTest::newRow("Stop, Stop, Stop, Stop") << Clicks{Stop, Stop, Stop, Stop} << true << qint64(1'750);
 }
 
@@ -301,6 +400,43 @@ void tst_Stopwatch::aZeroedCountStaysZeroThroughQuickClicks()
     fixture.stopwatch.start();
     fixture.tickAfter(7);
     QCOMPARE(fixture.current(), 7);
+}
+
+// Every sequence of up to four steps, from each of the stopwatch's states,
+// against a plain model of what a person expects: the count shown while it
+// runs, and the frozen count a final Start resumes from. Ticks and waits last
+// a different time at every position, so a count taken from the wrong moment
+// shows.
+void tst_Stopwatch::everyShortSequenceCountsAsExpected_data()
+{
+    QTest::addColumn<Steps>("beginning");
+
+    using enum Step;
+    QTest::newRow("new") << Steps{};
+    QTest::newRow("counting") << Steps{Tick, Start, Tick};
+    QTest::newRow("stopped") << Steps{Tick, Start, Tick, Stop, Tick};
+    QTest::newRow("stopped and reset, no tick since") << Steps{Tick, Start, Tick, Stop, Tick, Reset};
+    QTest::newRow("stopped and reset, ticked since") << Steps{Tick, Start, Tick, Stop, Tick, Reset, Tick};
+}
+
+void tst_Stopwatch::everyShortSequenceCountsAsExpected()
+{
+    QFETCH(Steps, beginning);
+
+    constexpr int longest = 4;
+    constexpr int kinds = 5;
+    int sequences = 1;
+    for (int length = 0; length < longest; ++length)
+        sequences = sequences * kinds + 1;
+
+    for (int number = 0; number < sequences; ++number) {
+        // Sequences numbered in base `kinds`, shortest first.
+        Steps steps = beginning;
+        for (int rest = number; rest > 0; rest = (rest - 1) / kinds)
+            steps.append(static_cast<Step>((rest - 1) % kinds));
+        const QString failure = firstDifferenceFromExpected(steps);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
 }
 
 // The count follows the local clock: setting it back or forward while

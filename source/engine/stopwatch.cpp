@@ -5,11 +5,21 @@
 
 #include "clock.h"
 
+Stopwatch::Stopwatch(const Clock &clock)
+    : m_clock(clock), m_lastReading(clock.now())
+{
+}
+
 void Stopwatch::tick()
 {
     m_lastReading = m_clock.now();
     m_tickedSinceSwitch = true;
-    Current = Cleared ? m_lastReading : m_lastReading - Saved;
+    Current = currentAt(m_lastReading);
+}
+
+long double Stopwatch::currentAt(long double reading) const
+{
+    return Cleared ? reading : reading - Saved;
 }
 
 bool Stopwatch::start()
@@ -27,6 +37,8 @@ bool Stopwatch::reset()
     if (Running)
         return false;
     Cleared = true;
+    // A start before the next tick counts from zero too.
+    Current = currentAt(m_lastReading);
     return true;
 }
 
@@ -36,7 +48,7 @@ bool Stopwatch::SetRunning(bool value)
     if (value == Running)
         return false;
     if (!m_tickedSinceSwitch)
-        Current = m_lastReading - Saved;
+        Current = currentAt(m_lastReading);
     Running = value;
     Saved = Current;
     m_tickedSinceSwitch = false;

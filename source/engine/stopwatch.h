@@ -16,13 +16,15 @@ class Clock;
 // value of the most recent tick, not the clock at the moment of the click.
 //
 // The swap needs Current to have been recomputed by a tick since the last
-// start or stop. Two clicks can reach the window in one pass of the event
-// loop, with no tick between them; Current is then worked out afresh from
-// the last tick's reading, as that tick would have computed it now.
+// start, stop or reset. Two clicks can reach the window in one pass of the
+// event loop, with no tick between them; Current is then worked out afresh
+// from the last tick's reading, as that tick would have computed it now.
 class Stopwatch
 {
 public:
-    explicit Stopwatch(const Clock &clock) : m_clock(clock) {}
+    // Takes a first reading, so that a start before the first tick counts
+    // from zero as well.
+    explicit Stopwatch(const Clock &clock);
 
     // Reads the clock and recomputes Current, counting or not.
     void tick();
@@ -32,9 +34,9 @@ public:
     bool start();
     // Stops while counting, resumes while stopped: always switches.
     bool toggle();
-    // Zeroes a stopped count: the next tick makes Current the bare clock
-    // reading, so the next start counts from zero. Does nothing while
-    // counting.
+    // Zeroes a stopped count: from now on Current is the bare clock reading,
+    // so the next start counts from zero, whether or not a tick comes first.
+    // Does nothing while counting.
     bool reset();
 
     bool isRunning() const { return Running; }
@@ -47,6 +49,8 @@ public:
 
 private:
     bool SetRunning(bool value);
+    // What a tick at that reading makes of Current.
+    long double currentAt(long double reading) const;
 
     const Clock &m_clock;
     // Extended precision, as the differences are worked out in: 80-bit on
