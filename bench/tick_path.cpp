@@ -78,7 +78,9 @@ void QDateTimeClockReading(benchmark::State &state)
 {
     measure(state, [] {
         const QDateTime now = QDateTime::currentDateTime();
-        benchmark::DoNotOptimize(LocalClock::toDays(now.date(), now.time().msecsSinceStartOfDay()));
+        const QDate date = now.date();
+        benchmark::DoNotOptimize(
+                LocalClock::toDays({date.year(), date.month(), date.day()}, now.time().msecsSinceStartOfDay()));
     });
 }
 BENCHMARK(QDateTimeClockReading);

@@ -8,6 +8,20 @@
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <limits>
+
+namespace {
+// For dates after the year 0, where QDate counts years the same way.
+LocalClock::Date dateOf(QDate date)
+{
+    return {date.year(), date.month(), date.day()};
+}
+
+double daysOf(const QDateTime &time)
+{
+    return LocalClock::toDays(dateOf(time.date()), time.time().msecsSinceStartOfDay());
+}
+} // namespace
 
 class tst_Clock : public QObject
 {
@@ -22,6 +36,8 @@ private slots:
     void readsLocalTime();
     void readsThroughItsConversion_data();
     void readsThroughItsConversion();
+    void readsAnyYearTheConversionGives_data();
+    void readsAnyYearTheConversionGives();
     void cleanupTestCase();
 #endif
 };
@@ -38,6 +54,8 @@ void tst_Clock::toDays_data()
             << QDate(2026, 12, 19) << 86'399'999 << 46'376.0 - 1 / double(millisecondsPerDay);
     QTest::newRow("an afternoon") << QDate(2026, 12, 20) << 50'587'250 << 46'376.0 + 50'587'250 / double(millisecondsPerDay);
     QTest::newRow("before the origin") << QDate(1899, 12, 29) << 0 << -1.0;
+    QTest::newRow("a leap day") << QDate(2000, 2, 29) << 0 << 36'585.0;
+    QTest::newRow("no leap day in 2100") << QDate(2100, 3, 1) << 0 << 73'110.0;
 }
 
 void tst_Clock::toDays()
@@ -47,7 +65,7 @@ void tst_Clock::toDays()
     QFETCH(double, expected);
 
     // Exact to well under a millisecond.
-    const double days = LocalClock::toDays(date, milliseconds);
+    const double days = LocalClock::toDays(dateOf(date), milliseconds);
     QVERIFY2(std::abs(days - expected) < 1e-3 / double(millisecondsPerDay), qPrintable(QString::number(days, 'f', 12)));
 }
 
@@ -59,12 +77,9 @@ void tst_Clock::agreesWithQtsLocalTime()
     const QDateTime before = QDateTime::currentDateTime();
     const double reading = clock.now();
     const QDateTime after = QDateTime::currentDateTime();
-    const auto days = [](const QDateTime &local) {
-        return LocalClock::toDays(local.date(), local.time().msecsSinceStartOfDay());
-    };
     const double millisecond = 1 / double(millisecondsPerDay);
-    QVERIFY2(reading >= days(before) - millisecond && reading <= days(after) + millisecond,
-             qPrintable(QString::number((reading - days(before)) / millisecond)));
+    QVERIFY2(reading >= daysOf(before) - millisecond && reading <= daysOf(after) + millisecond,
+             qPrintable(QString::number((reading - daysOf(before)) / millisecond)));
 }
 
 #ifndef Q_OS_WIN
@@ -93,7 +108,7 @@ void tst_Clock::readsLocalTime()
     const LocalClock clock;
     const QDateTime utc = QDateTime::currentDateTimeUtc();
     const double reading = clock.now();
-    const double ahead = (reading - LocalClock::toDays(utc.date(), utc.time().msecsSinceStartOfDay())) * 24;
+    const double ahead = (reading - daysOf(utc)) * 24;
     QVERIFY2(std::abs(ahead - hoursAhead) < 1.0 / 3600, qPrintable(QString::number(ahead)));
 }
 
@@ -128,18 +143,81 @@ void tst_Clock::readsThroughItsConversion()
     QFETCH(double, hoursAhead);
 
     const LocalClock clock(conversion == 0 ? &anHourAhead : &failingConversion);
-    const auto utcDays = [] {
-        const QDateTime utc = QDateTime::currentDateTimeUtc();
-        return LocalClock::toDays(utc.date(), utc.time().msecsSinceStartOfDay());
-    };
-    const double before = utcDays();
+    const double before = daysOf(QDateTime::currentDateTimeUtc());
     const double reading = clock.now();
-    const double after = utcDays();
+    const double after = daysOf(QDateTime::currentDateTimeUtc());
     const double hour = 1.0 / 24;
     const double millisecond = 1 / double(millisecondsPerDay);
     QVERIFY2(reading >= before + hoursAhead * hour - millisecond
                      && reading <= after + hoursAhead * hour + millisecond,
              qPrintable(QString::number((reading - before) * 24, 'f', 9)));
+}
+
+namespace {
+// The local time the next conversion gives, whatever the UTC time.
+std::tm givenLocalTime{};
+
+std::tm *givenConversion(const std::time_t *, std::tm *local)
+{
+    *local = givenLocalTime;
+    return local;
+}
+
+// Days since 1899-12-30 of a date in any year, from QDate's count for the
+// same day in a year from 2000 to 2399: the calendar repeats every 400
+// years, which have 146,097 days.
+double daysByCycles(qint64 year, int month, int day)
+{
+    const qint64 cycles = (year - 2000 >= 0 ? year - 2000 : year - 2399) / 400;
+    const QDate inCycle(int(year - cycles * 400), month, day);
+    return double(inCycle.toJulianDay() - QDate(1899, 12, 30).toJulianDay()) + double(cycles) * 146'097;
+}
+} // namespace
+
+// Whatever year the C library's conversion gives, the reading is that day,
+// at the edges of the calendar and of an int as well.
+void tst_Clock::readsAnyYearTheConversionGives_data()
+{
+    QTest::addColumn<int>("yearsSince1900");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("secondsSinceMidnight");
+
+    QTest::newRow("the day the count begins") << -1 << 12 << 30 << 0;
+    QTest::newRow("an afternoon") << 126 << 12 << 20 << 50'587;
+    QTest::newRow("the first day of the year 1") << -1899 << 1 << 1 << 0;
+    QTest::newRow("the last moment of the year 0") << -1900 << 12 << 31 << 86'399;
+    QTest::newRow("the first day of the year 0") << -1900 << 1 << 1 << 0;
+    QTest::newRow("a leap day before the year 0") << -1904 << 2 << 29 << 43'200;
+    QTest::newRow("the year 2^31") << 2'147'481'748 << 1 << 1 << 0;
+    QTest::newRow("the last year an int holds") << std::numeric_limits<int>::max() << 12 << 31 << 86'399;
+    QTest::newRow("the first year an int holds") << std::numeric_limits<int>::min() << 1 << 1 << 0;
+}
+
+void tst_Clock::readsAnyYearTheConversionGives()
+{
+    QFETCH(int, yearsSince1900);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(int, secondsSinceMidnight);
+
+    givenLocalTime = {};
+    givenLocalTime.tm_year = yearsSince1900;
+    givenLocalTime.tm_mon = month - 1;
+    givenLocalTime.tm_mday = day;
+    givenLocalTime.tm_hour = secondsSinceMidnight / 3600;
+    givenLocalTime.tm_min = secondsSinceMidnight / 60 % 60;
+    givenLocalTime.tm_sec = secondsSinceMidnight % 60;
+    const LocalClock clock(&givenConversion);
+    const double reading = clock.now();
+
+    // The milliseconds come from the real clock; far out, a double holds
+    // the day count to a few units in its last place.
+    const double expected = daysByCycles(qint64(yearsSince1900) + 1900, month, day)
+            + secondsSinceMidnight / 86'400.0;
+    const double slack = 4 * std::abs(expected) * std::numeric_limits<double>::epsilon();
+    QVERIFY2(reading >= expected - slack && reading < expected + 1 / 86'400.0 + slack,
+             qPrintable(QStringLiteral("read %1, expected %2").arg(reading, 0, 'f', 9).arg(expected, 0, 'f', 9)));
 }
 
 void tst_Clock::cleanupTestCase()

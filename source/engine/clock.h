@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include <QtCore/QDate>
+#include <QtCore/QtGlobal>
 
 #include <ctime>
 
@@ -42,8 +42,18 @@ public:
 
     double now() const override;
 
+    // A date in the Gregorian calendar, extended backwards, with the years
+    // counted as the C library counts them: 0 is the year before 1, and
+    // there is no limit but the integer's.
+    struct Date
+    {
+        qint64 year;
+        int month; // 1 to 12
+        int day;
+    };
+
     // Days since 1899-12-30 00:00 for a local date and time of day.
-    static double toDays(QDate date, int millisecondsSinceMidnight);
+    static double toDays(Date date, int millisecondsSinceMidnight);
 
 private:
 #ifndef Q_OS_WIN
