@@ -3,13 +3,18 @@
 
 #include "main.h"
 
+#include "placement.h"
 #include "ui_main.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 
 namespace {
 // Reset always shows this, whatever the locale's time separator.
 constexpr QStringView zeroText = u"00:00.000";
 // The form stores the window's designed place, 485,290, but uic applies only
-// the size of a top-level widget's geometry; the window moves itself there.
+// the size of a top-level widget's geometry; the window moves itself there,
+// or as near as its screen allows.
 constexpr QPoint designedPosition(485, 290);
 
 // The member after value, and after the last one the first again.
@@ -39,6 +44,22 @@ TForm1::TForm1(const Clock &clock, QStringView separator, QWidget *parent)
 }
 
 TForm1::~TForm1() = default;
+
+// The window is placed once, when it is first shown: by then it has its
+// frame, whose size Windows knows (the title bar, at any pixel density).
+void TForm1::showEvent(QShowEvent *event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        const QRect frame = frameGeometry();
+        const QScreen *shown = QGuiApplication::screenAt(frame.topLeft());
+        if (!shown)
+            shown = QGuiApplication::primaryScreen();
+        if (shown)
+            move(fittedPosition(frame, shown->availableGeometry()));
+    }
+    QWidget::showEvent(event);
+}
 
 void TForm1::Timer1Timer()
 {

@@ -28,6 +28,9 @@ public:
     TForm1(const Clock &clock, QStringView separator, QWidget *parent = nullptr);
     ~TForm1() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void Timer1Timer();
     void Button1Click();
@@ -40,4 +43,5 @@ private:
     PeriodicTimer Timer1{this};
     Stopwatch m_stopwatch;
     ElapsedText m_elapsedText;
+    bool m_placed = false;
 };

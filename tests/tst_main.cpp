@@ -3,6 +3,7 @@
 
 #include "fakeclock.h"
 #include "main.h"
+#include "placement.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QAccessible>
@@ -69,44 +70,29 @@ public:
 };
 
 // What the display should show, worked out from the true elapsed time alone:
-// the sum of the counting spells as the ticks saw them, and the Reset rule
-// (the first tick after a Reset zeroes the count a later start resumes).
+// the sum of the counting spells as the ticks saw them; Reset zeroes a
+// stopped count.
 class Oracle
 {
 public:
+    // firstReading: the clock when the window was made.
+    explicit Oracle(qint64 firstReading) : m_lastTick(firstReading) {}
+
     void tick(qint64 clock)
     {
-        if (m_running)
+        if (m_running) {
             m_elapsed += clock - m_lastTick;
-        else if (m_cleared)
-            m_zeroed = true;
-        m_lastTick = clock;
-        if (m_running)
             m_shown = text(m_elapsed);
+        }
+        m_lastTick = clock;
     }
-    void start()
-    {
-        if (m_running)
-            return;
-        if (m_cleared && m_zeroed)
-            m_elapsed = 0;
-        m_running = true;
-        m_cleared = m_zeroed = false;
-    }
-    void stop()
-    {
-        if (m_running)
-            m_running = false;
-        else
-            start();
-    }
+    void start() { m_running = true; }
+    void stop() { m_running = !m_running; }
     void reset()
     {
         if (m_running)
             return;
-        if (!m_cleared)
-            m_zeroed = false;
-        m_cleared = true;
+        m_elapsed = 0;
         m_shown = QStringLiteral("00:00.000");
     }
     QString shown() const { return m_shown; }
@@ -123,10 +109,8 @@ public:
 
 private:
     bool m_running = false;
-    bool m_cleared = false;
-    bool m_zeroed = false;
     qint64 m_elapsed = 0;
-    qint64 m_lastTick = 0; // the stopwatch starts as if stopped at the clock's origin
+    qint64 m_lastTick;
     QString m_shown = QStringLiteral("00:00.000");
 };
 
@@ -144,6 +128,8 @@ class tst_Main : public QObject
 private slots:
     void init();
     void windowAsDesigned();
+    void windowFitsItsScreen_data();
+    void windowFitsItsScreen();
     void componentsAsDesigned_data();
     void componentsAsDesigned();
     void displayAsDesigned();
@@ -186,6 +172,32 @@ void tst_Main::windowAsDesigned()
     QVERIFY(timer);
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 1);
+}
+
+// The window opens where it was designed if it fits there, and otherwise no
+// further from it than it must to lie wholly on the screen.
+void tst_Main::windowFitsItsScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("expected");
+
+    QTest::newRow("fits") << QRect(0, 0, 1280, 800) << QPoint(485, 290);
+    QTest::newRow("fits to the pixel") << QRect(0, 0, 722, 357) << QPoint(485, 290);
+    QTest::newRow("past the right edge of 640 x 480") << QRect(0, 0, 640, 480) << QPoint(403, 290);
+    QTest::newRow("past the bottom") << QRect(0, 0, 800, 320) << QPoint(485, 253);
+    QTest::newRow("past both") << QRect(0, 0, 600, 300) << QPoint(363, 233);
+    QTest::newRow("beside panels on the left and at the top") << QRect(600, 300, 680, 500) << QPoint(600, 300);
+    QTest::newRow("larger than the screen: its top left shows") << QRect(0, 0, 200, 50) << QPoint(0, 0);
+    QTest::newRow("larger, beside a panel") << QRect(40, 30, 200, 50) << QPoint(40, 30);
+    QTest::newRow("a screen left of the origin") << QRect(-1024, 0, 1024, 768) << QPoint(-237, 290);
+}
+
+void tst_Main::windowFitsItsScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QPoint, expected);
+
+    QCOMPARE(fittedPosition(QRect(QPoint(485, 290), QSize(237, 67)), available), expected);
 }
 
 void tst_Main::componentsAsDesigned_data()
@@ -521,7 +533,7 @@ void tst_Main::randomUseMatchesTheOracle()
     QRandomGenerator random(seed);
 
     Window window;
-    Oracle oracle;
+    Oracle oracle(window.clock.milliseconds());
     int leftReleases = 0;
     int rightReleases = 0;
     for (int step = 0; step < steps; ++step) {

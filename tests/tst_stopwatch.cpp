@@ -89,7 +89,7 @@ struct ExpectedStopwatch
     }
     qint64 elapsedAt(qint64 reading) const { return running ? total + reading - spellStart : total; }
 
-    qint64 lastTick;
+    qint64 lastTick = 0;
     bool running = false;
     qint64 total = 0;
     qint64 spellStart = 0;

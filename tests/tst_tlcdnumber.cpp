@@ -158,6 +158,8 @@ private slots:
     void releaseReportsTheButton();
     void onlyReleasesReport();
     void accessibleNameIsTheText();
+    void announcesTheNewestValue();
+    void survivesAPaintQtCannotBegin();
 };
 
 // The display reads its text the way the number parser does; what it shows
@@ -481,6 +483,41 @@ void tst_TLCDNumber::accessibleNameIsTheText()
 
     display.setValue(u"59:59.999");
     QTRY_COMPARE(accessible->text(QAccessible::Name), u"59:59.999");
+}
+
+// An announcement made within a frame of the last change names the newest
+// value, and that value is on the screen from then on, not the one of the
+// last frame. (The offscreen platform has no screen reader to send the
+// announcement to; the end-to-end suites listen for it.)
+void tst_TLCDNumber::announcesTheNewestValue()
+{
+    TLCDNumber display;
+    setUpLikeTheWindow(display);
+    display.setValue(u"00:01.000");
+    display.setValue(u"00:01.004");
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&display);
+    QCOMPARE(accessible->text(QAccessible::Name), u"00:01.000");
+
+    display.announceValue();
+    QCOMPARE(accessible->text(QAccessible::Name), u"00:01.004");
+    Reference reference;
+    reference.display.display(u"00:01.004"_qs);
+    QCOMPARE(picture(display), picture(reference.display));
+}
+
+// Where Qt cannot paint (an 8-bit X screen gives it no paint engine), it
+// warns and the display draws nothing, as a plain widget does.
+void tst_TLCDNumber::survivesAPaintQtCannotBegin()
+{
+    TLCDNumber display;
+    setUpLikeTheWindow(display);
+    display.setValue(u"01:02.345");
+    // Outside the backing store's repaint, a widget has no paint engine.
+    QPaintEvent event(display.rect());
+    QTest::ignoreMessage(QtWarningMsg, "QWidget::paintEngine: Should no longer be called");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^QPainter::begin: .*engine == 0"_qs));
+    QCoreApplication::sendEvent(&display, &event);
+    QCOMPARE(display.valueText(), u"01:02.345");
 }
 
 // The offscreen platform, with one screen for each scale. Qt scales them

@@ -91,6 +91,10 @@ TLCDNumber::TLCDNumber(QWidget *parent)
 
 void TLCDNumber::announceValue()
 {
+    // What is announced must be what stays on the screen, so the newest
+    // value is shown now rather than at the next frame.
+    if (m_value != m_shownValue)
+        showValue();
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }
@@ -195,6 +199,9 @@ void TLCDNumber::showCells(const DigitCells &cells)
 void TLCDNumber::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    // Qt warns where it cannot paint, on an 8-bit X screen for one.
+    if (!painter.isActive())
+        return;
     // Digits repainted alone leave the frame as it is; but at a fractional
     // scale the frame and the space inside it share device pixels.
     const qreal scale = devicePixelRatio();

@@ -86,10 +86,10 @@ public:
     // The QFrame shape and shadow that draw a border style.
     static int frameStyleFor(TBorderStyle style);
 
-    // Tells assistive technology that the text changed. The display's
-    // accessible name is always the value it shows, but a change is announced
-    // only when the caller says so: a screen reader should hear a start or a
-    // stop, not every millisecond.
+    // Shows the newest Value at once and tells assistive technology that the
+    // text changed. The display's accessible name is always the value it
+    // shows, but a change is announced only when the caller says so: a
+    // screen reader should hear a start or a stop, not every millisecond.
     void announceValue();
 
 signals:

@@ -240,7 +240,8 @@ class CountingTest(StopwatchTestCase):
         wait_until(lambda: app.focused(app.reset), what="focus back on Reset")
 
     def announcements(self):
-        """The display's texts as a screen reader is told them, from now on."""
+        """The display's texts as a screen reader is told them, from now on:
+        its name, read as each announcement arrives."""
         announced = []
 
         def listener(event):
@@ -284,6 +285,30 @@ class CountingTest(StopwatchTestCase):
         announcements_after(lambda: app.click(app.reset), 0)
         announcements_after(lambda: app.click(app.stop), 1)
         announcements_after(lambda: app.click(app.reset), 1)
+
+
+    def test_the_last_announcement_is_the_time_shown(self):
+        # At Stop the display shows the frozen time at once, and the
+        # announcement names it; a Reset right after it, within a frame,
+        # is announced as zero.
+        app = self.app
+        announced = self.announcements()
+        for round_ in range(5):
+            app.click(app.start)
+            time.sleep(0.2 + round_ * 0.013)
+            announced.clear()
+            app.click(app.stop)
+            shown = app.settled_text()
+            settle(0.2)
+            self.assertEqual(announced[-1:], [shown], "the stop")
+            app.click(app.start)
+            time.sleep(0.1)
+            announced.clear()
+            app.click(app.stop)
+            app.click(app.reset)
+            settle(0.3)
+            self.assertEqual(app.text(), "00:00.000")
+            self.assertEqual(announced[-1:], ["00:00.000"], "a reset right after a stop")
 
 
 class LookTest(StopwatchTestCase):
@@ -337,6 +362,44 @@ class LookTest(StopwatchTestCase):
             time.sleep(0.05)
             pictures.append(self.app.display_picture())
         self.assertEqual(len({p.tobytes() for p in pictures}), 3)
+
+
+class OddServerTest(unittest.TestCase):
+    """X servers unlike the usual one: the program starts, counts and ends
+    as on any other."""
+
+    def setUp(self):
+        if PLATFORM != "x11":
+            self.skipTest("X servers")
+
+    def start_and_stop(self, server):
+        with ProgramWindow(server, PROGRAM, env=program_environment()) as app:
+            app.click(app.start)
+            first = milliseconds(app.text())
+            wait_until(lambda: milliseconds(app.text()) >= first + 50, timeout=5, what="the count to advance")
+            app.click(app.stop)
+            frozen = app.settled_text()
+            time.sleep(0.2)
+            self.assertEqual(app.text(), frozen)
+            app.request_close()
+            self.assertEqual(app.process.wait(timeout=10), 0)
+
+    def test_a_server_without_the_keyboard_extension(self):
+        with XServer(hidden_extensions=["XKEYBOARD"]) as server:
+            self.start_and_stop(server)
+
+    def test_an_8_bit_screen(self):
+        with XServer(depth=8) as server:
+            self.start_and_stop(server)
+
+    def test_the_window_fits_a_small_screen(self):
+        # Where the designed place would put part of the window off the
+        # screen, it moves only as far as it must.
+        for width, height, scale, expected in ((1280, 800, 1, (485, 290)), (640, 480, 1, (403, 290)),
+                                               (1280, 800, 2, (806, 580)), (700, 320, 1, (463, 253))):
+            with self.subTest(screen=(width, height), scale=scale), XServer(width=width, height=height) as server, \
+                    ProgramWindow(server, PROGRAM, env={**program_environment(), "QT_SCALE_FACTOR": str(scale)}) as app:
+                self.assertEqual(app.geometry(), (*expected, 237 * scale, 67 * scale))
 
 
 class RenderingTest(unittest.TestCase):

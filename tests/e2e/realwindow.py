@@ -22,6 +22,8 @@ from PIL import Image
 from Xlib import X, XK, display as xdisplay, error as xerror, protocol
 from Xlib.ext import xtest
 
+from xproxy import ExtensionHidingProxy
+
 TITLE = "Kavrelotin 1.0"
 TIME_TEXT = re.compile(r"^(\d\d)\D?(\d\d)\.(\d\d\d)$")
 LEFT, MIDDLE, RIGHT = 1, 2, 3
@@ -153,11 +155,13 @@ class XServer(Session):
     # AT-SPI gives the components' places on the screen.
     accessible_extents_in_window = False
 
-    def __init__(self, width=1280, height=800, dpi=None):
+    def __init__(self, width=1280, height=800, dpi=None, depth=24, hidden_extensions=()):
+        """hidden_extensions: names of extensions the program is told the
+        server lacks (through an ExtensionHidingProxy)."""
         read_end, write_end = os.pipe()
         # A held key repeats quickly, after a quarter of a second, every
         # 10 ms: keys are held for longer only on purpose.
-        command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+        command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
                    "-nolisten", "tcp", "-ardelay", "250", "-arinterval", "10"]
         if dpi:
             command += ["-dpi", str(dpi)]
@@ -172,6 +176,10 @@ class XServer(Session):
             number += chunk
         os.close(read_end)
         self.name = ":" + number.decode().strip()
+        self.proxy = None
+        if hidden_extensions:
+            self.proxy = ExtensionHidingProxy(f"/tmp/.X11-unix/X{self.name[1:]}",
+                                              [name.encode() for name in hidden_extensions])
         self.x = xdisplay.Display(self.name)
         self.root = self.x.screen().root
         # A desktop session gives each user a private runtime folder.
@@ -179,13 +187,16 @@ class XServer(Session):
 
     def close(self):
         self.x.close()
+        if self.proxy:
+            self.proxy.close()
         self.xvfb.terminate()
         self.xvfb.wait(timeout=10)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
     def environment(self):
         """What a program needs to open its window here."""
-        return {"DISPLAY": self.name, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.runtime}
+        display = self.proxy.name if self.proxy else self.name
+        return {"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.runtime}
 
     def find_window(self, pid, title):
         """The viewable top-level window of that process with that title;

@@ -41,6 +41,7 @@ START, STOP, RESET = (39, 52), (117, 52), (195, 52)
 HANDLING_SLACK_MS = 40
 
 SERVER = None
+SCREEN = (1280, 800)
 
 # What Qt says on stderr because Wine 8 lacks two calls of Windows 10's DPI
 # support. On Windows the manifest has set the awareness already, and Qt
@@ -56,7 +57,7 @@ def unexpected_messages(stderr):
 
 def setUpModule():
     global SERVER
-    SERVER = XServer()
+    SERVER = XServer(*SCREEN)
     # Timing is measured in a settled Wine session on this suite's X server.
     subprocess.run([WINE_RUN, "--settled"], env=dict(os.environ, **SERVER.environment()), check=True,
                    timeout=120)
@@ -153,6 +154,23 @@ class WindowTest(WindowsTestCase):
         self.save(self.app.server.screenshot(self.app.geometry()), "windows-start")
 
 
+class PlacementTest(WindowsTestCase):
+    def test_opens_where_designed_or_as_near_as_the_screen_allows(self):
+        # Wine makes the X window of the client area; the title bar it
+        # draws sits above it.
+        x, y, width, height = self.app.geometry()
+        self.assertEqual((width, height), (237, 67))
+        if SCREEN == (1280, 800):
+            self.assertEqual(x, 485)
+            self.assertGreater(y, 290)
+        else:
+            # Too small for the designed place, by 82 px across and more
+            # than the title bar down: moved just into the corner.
+            self.assertEqual(SCREEN, (640, 360))
+            self.assertEqual((x + width, y + height), SCREEN)
+        self.save(self.app.server.screenshot((0, 0, *SCREEN)), f"windows-screen-{SCREEN[0]}x{SCREEN[1]}")
+
+
 class CountingTest(WindowsTestCase):
     def test_start_stop_resume_and_reset(self):
         start = self.app.click(START)
@@ -218,13 +236,15 @@ class ClosingTest(WindowsTestCase):
 
 
 def main():
-    global PROGRAM, WINE_RUN, ARTIFACTS
+    global PROGRAM, WINE_RUN, ARTIFACTS, SCREEN
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--artifacts")
+    parser.add_argument("--screen", default="1280x800", help="the X screen's size, WIDTHxHEIGHT")
     arguments, rest = parser.parse_known_args()
     PROGRAM, WINE_RUN, ARTIFACTS = arguments.program, arguments.wine_run, arguments.artifacts
+    SCREEN = tuple(int(side) for side in arguments.screen.split("x"))
     if ARTIFACTS:
         os.makedirs(ARTIFACTS, exist_ok=True)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
