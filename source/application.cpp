@@ -13,11 +13,18 @@
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("Kavrelotin"));
-    setApplicationVersion(QString::fromLatin1(kavrelotinVersion));
+    setIdentity();
     // Lets the desktop match the window to its menu entry and icon.
     setDesktopFileName(QStringLiteral("org.kavrelotin.Kavrelotin"));
     enableDetectableAutoRepeat();
+}
+
+void Application::setIdentity()
+{
+    // On X11 the name is also the window's class, which the desktop entry
+    // names as its StartupWMClass.
+    setApplicationName(QStringLiteral("Kavrelotin"));
+    setApplicationVersion(QString::fromLatin1(kavrelotinVersion));
 }
 
 void Application::choosePlatformDefaults()

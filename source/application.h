@@ -19,6 +19,9 @@ class Application : public QApplication
 public:
     Application(int &argc, char **argv);
 
+    // The program's name and version, for any kind of application object.
+    static void setIdentity();
+
     // Choices the platform reads when the application object is made, so
     // they are made before it; a choice the user made stands.
     static void choosePlatformDefaults();

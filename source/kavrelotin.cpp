@@ -3,11 +3,14 @@
 
 #include "application.h"
 #include "clock.h"
+#include "commandline.h"
 #include "main.h"
 #include "timeseparator.h"
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> exitCode = answerCommandLine(argc, argv))
+        return *exitCode;
     Application::choosePlatformDefaults();
     Application app(argc, argv);
     const LocalClock clock;

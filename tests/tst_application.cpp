@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 #include "application.h"
+#include "commandline.h"
+#include "version.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QMessageBox>
@@ -76,6 +78,8 @@ class tst_Application : public QObject
 
 private slots:
     void identity();
+    void answersHelpAndVersion_data();
+    void answersHelpAndVersion();
     void exceptionIsShownAndTheLoopGoesOn_data();
     void exceptionIsShownAndTheLoopGoesOn();
     void failuresInARowShowOneBoxAtATime();
@@ -84,7 +88,46 @@ private slots:
 void tst_Application::identity()
 {
     QCOMPARE(QApplication::applicationName(), u"Kavrelotin");
-    QCOMPARE(QApplication::applicationVersion(), u"1.0.0.0");
+    QCOMPARE(QApplication::applicationVersion(), QLatin1String(kavrelotinVersion));
+}
+
+// --help and --version are answered; anything else, Qt's own options
+// included, starts the program.
+void tst_Application::answersHelpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("answer");
+
+    const QString version = QStringLiteral("Kavrelotin %1\n").arg(QLatin1String(kavrelotinVersion));
+    // The usage line names the running program.
+    const QString help = QStringLiteral("Usage: ");
+    QTest::newRow("--version") << QStringList{u"--version"_qs} << version;
+    QTest::newRow("-v") << QStringList{u"-v"_qs} << version;
+    QTest::newRow("after a Qt option") << QStringList{u"-platform"_qs, u"offscreen"_qs, u"--version"_qs} << version;
+    QTest::newRow("--help") << QStringList{u"--help"_qs} << help;
+    QTest::newRow("-h") << QStringList{u"-h"_qs} << help;
+    QTest::newRow("-?") << QStringList{u"-?"_qs} << help;
+    QTest::newRow("nothing") << QStringList{} << QString();
+    QTest::newRow("a Qt option") << QStringList{u"-style"_qs, u"Fusion"_qs} << QString();
+    QTest::newRow("an unknown option") << QStringList{u"--stopwatch"_qs} << QString();
+    QTest::newRow("a file name") << QStringList{u"times.txt"_qs} << QString();
+}
+
+void tst_Application::answersHelpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, answer);
+
+    const std::optional<QString> given = commandLineAnswer(QStringList{u"kavrelotin"_qs} + arguments);
+    if (answer.isEmpty()) {
+        QVERIFY2(!given, qPrintable(given.value_or(QString())));
+    } else if (answer.startsWith(u"Usage:")) {
+        QVERIFY(given);
+        QVERIFY2(given->contains(answer) && given->contains(u"-platform") && given->contains(u"--version"),
+                 qPrintable(*given));
+    } else {
+        QCOMPARE(given, answer);
+    }
 }
 
 void tst_Application::exceptionIsShownAndTheLoopGoesOn_data()

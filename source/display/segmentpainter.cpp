@@ -1,5 +1,12 @@
+// Copyright (C) 2016 The Qt Company Ltd.
 // Copyright (C) 2026 The Kavrelotin developers.
-// SPDX-License-Identifier: MIT
+// SPDX-License-Identifier: LGPL-3.0-only
+//
+// Follows the drawing code of Qt's QLCDNumber (qtbase, file
+// src/widgets/widgets/qlcdnumber.cpp) closely: which segments a character
+// lights, their shapes and places, and how a text or a number is read into
+// cells. It is licensed, as that file is, under the LGPL-3.0 choice of Qt's
+// licence.
 
 #include "segmentpainter.h"
 

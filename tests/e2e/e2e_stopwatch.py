@@ -42,6 +42,13 @@ SESSIONS = {"x11": XServer, "wayland": WaylandSession}
 HANDLING_SLACK_MS = 15
 
 
+def desktop_entry():
+    """The keys of the program's desktop entry."""
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "org.kavrelotin.Kavrelotin.desktop")
+    with open(path, encoding="utf-8") as entry:
+        return dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line)
+
+
 def measured_interval(start, stop):
     """The bounds, in ms, of the time between two bracketed events."""
     low = (stop[0] - start[1]) * 1000
@@ -128,6 +135,8 @@ class WindowTest(StopwatchTestCase):
         if PLATFORM == "x11":
             # A Wayland client cannot choose where its window goes.
             self.assertEqual((x, y), (485, 290))
+            # A dock ties the window to its menu entry by the window's class.
+            self.assertEqual(self.app.window.window.get_wm_class()[1], desktop_entry()["StartupWMClass"])
         self.assertEqual(self.app.text(), "00:00.000")
         self.assertEqual(self.app.rect(self.app.display), (x, y, 237, 35))
         self.assertEqual(self.app.rect(self.app.start), (x + 2, y + 40, 75, 25))

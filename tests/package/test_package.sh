@@ -4,9 +4,10 @@
 # and the AppStream metadata (with their validators), the icons, that the
 # installed program starts, and that every Qt plugin it loads on X11 and on
 # Wayland comes from a package it depends on.
-# Usage: test_package.sh BUILD_DIR  (with tests/e2e on PYTHONPATH)
+# Usage: test_package.sh BUILD_DIR VERSION  (with tests/e2e on PYTHONPATH)
 set -euo pipefail
 build=$(realpath "$1")
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -23,7 +24,10 @@ dpkg-deb -I "$deb" control | sed 's/^/  /'
 
 field() { dpkg-deb -f "$deb" "$1"; }
 check "package name" test "$(field Package)" = kavrelotin
-check "version 1.0.0.0" test "$(field Version)" = 1.0.0.0
+check "version $version" test "$(field Version)" = "$version"
+check "a maintainer with a real address" bash -c "field() { dpkg-deb -f '$deb' \"\$1\"; }; field Maintainer | grep -Eq '<[^@ ]+@[a-z0-9-]+(\.[a-z0-9-]+)+>$'"
+# Debian's own checker, with the Debian policy its version knows.
+check "lintian: no errors and no warnings" lintian --fail-on error,warning "$deb"
 # The package names of the Depends field, without versions.
 depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
 for dependency in libqt6widgets6 libqt6gui6 libqt6core6 qt6-wayland; do
@@ -38,6 +42,9 @@ expected=(
     usr/share/applications/$id.desktop
     usr/share/metainfo/$id.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/$id.svg
+    usr/share/man/man1/kavrelotin.1.gz
+    usr/share/doc/kavrelotin/copyright
+    usr/share/doc/kavrelotin/changelog.gz
 )
 for size in 16 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
@@ -51,7 +58,16 @@ check "desktop entry validates" desktop-file-validate "$root/usr/share/applicati
 check "desktop entry runs kavrelotin with its icon" bash -c \
     "grep -qx 'Exec=kavrelotin' '$root/usr/share/applications/$id.desktop' && grep -qx 'Icon=$id' '$root/usr/share/applications/$id.desktop'"
 check "metainfo validates" appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
-check "metainfo names release 1.0.0.0" grep -q 'release version="1.0.0.0"' "$root/usr/share/metainfo/$id.metainfo.xml"
+check "metainfo names release $version" grep -q "release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml"
+check "the changelog's last entry is this version" bash -c "zcat '$root/usr/share/doc/kavrelotin/changelog.gz' | head -n1 | grep -qF 'kavrelotin ($version)'"
+check "the manual page reads" bash -c "man -l '$root/usr/share/man/man1/kavrelotin.1.gz' 2>&1 | grep -q 'kavrelotin - a stopwatch'"
+
+# --version and --help answer without any display, and exit with 0.
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+check "--version without a display" bash -c \
+    "test \"\$(${no_display[*]} '$root/usr/bin/kavrelotin' --version)\" = 'Kavrelotin $version'"
+check "--help without a display" bash -c \
+    "${no_display[*]} '$root/usr/bin/kavrelotin' --help | grep -q '^Usage: .*kavrelotin \[options\]'"
 for size in 16 32 48 64 128 256; do
     check "icon ${size}x${size}" bash -c \
         "file -b '$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png' | grep -q 'PNG image data, $size x $size'"
