@@ -17,7 +17,7 @@ import subprocess
 import time
 
 from realwindow import AccessibilityBus, ProgramWindow, XServer, milliseconds
-from wayland import WaylandSession
+from wayland import WaylandSession, WestonSession
 
 
 def cpu_ns(pid):
@@ -96,6 +96,10 @@ def wayland_runs(build, seconds, rounds):
                 runs.update(wayland_stopped_60hz=("window", "stopped"),
                             wayland_frame_floor_60hz=("frame-floor", "counting"))
             results.update(interleaved_probes(build, session, runs, seconds, rounds))
+    # A compositor that leaves the decorations to the client: Qt's title
+    # bar, and with it Qt's EGL set-up, stay there.
+    with WestonSession() as session:
+        results.update(interleaved_probes(build, session, {"weston_stopped": ("window", "stopped")}, seconds, rounds))
     return results
 
 
@@ -216,7 +220,8 @@ def main():
     print(row("stopwatch, stopped", stopped))
     print(row("stopwatch, counting", counting))
     print(row("frame floor: empty repaint", figures["frame_floor"]))
-    print(row("Wayland, stopped", wayland_stopped))
+    print(row("Wayland (sway), stopped", wayland_stopped))
+    print(row("Wayland (weston), stopped", figures["weston_stopped"]))
     print(row("Wayland, frame floor, 60 Hz", figures["wayland_frame_floor_60hz"]))
     for hertz in (30, 60, 144):
         print(row(f"Wayland, counting, {hertz} Hz", figures[f"wayland_counting_{hertz}hz"]))
@@ -228,6 +233,12 @@ def main():
         extra = figure["total_cpu_ms_per_s"] - (stopped if name == "Xvfb" else wayland_stopped)["total_cpu_ms_per_s"]
         print(f"| {name} | {figure['paints_per_s']:.1f} | {figure['paints_per_s'] / hertz:.3f} "
               f"| {extra / figure['paints_per_s'] * 1000:.0f} µs |")
+    print()
+    print("| display server | resident | first frame |")
+    print("|---|---|---|")
+    for name, figure in (("X11 (Xvfb)", stopped), ("Wayland, sway (decorates windows)", wayland_stopped),
+                         ("Wayland, weston (leaves them to Qt)", figures["weston_stopped"])):
+        print(f"| {name} | {figure['rss_kib'] / 1024:.1f} MiB | {figure['first_paint_ms']:.0f} ms |")
     print()
     print("| tick path | ns per tick | heap allocations per tick |")
     print("|---|---|---|")

@@ -4,6 +4,7 @@
 #include "application.h"
 
 #include "detectableautorepeat.h"
+#include "waylanddecorations.h"
 #include "version.h"
 
 #include <QtWidgets/QMessageBox>
@@ -29,6 +30,7 @@ void Application::setIdentity()
 
 void Application::choosePlatformDefaults()
 {
+    chooseWaylandDecorations();
     // On X11 the window's pixels go to the server through the socket, not
     // through shared memory. The display repaints the same few digits every
     // frame, and with shared memory each repaint of pixels the server was
@@ -37,6 +39,29 @@ void Application::choosePlatformDefaults()
     // digits, and two wake-ups a frame.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+// Qt 6.4's Wayland plugin, asked whether it may decorate the window itself,
+// first sets up its EGL client buffer integration, which loads Mesa (about
+// 50 MiB resident, and some 35 ms before the first frame on a machine
+// without a GPU), though the widgets paint into shared-memory buffers and
+// never use it. Where the compositor draws the decorations itself, the
+// program tells Qt to draw none, and so the question is never asked; where
+// it does not (weston, GNOME), the window keeps Qt's title bar. Qt 6.8 no
+// longer sets up the integration to answer that question; with it this can
+// go.
+void Application::chooseWaylandDecorations()
+{
+    if (qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION"))
+        return;
+    // Qt goes to Wayland when told to, or when it finds a Wayland session
+    // and nobody chose otherwise.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool wayland = platform.isEmpty()
+            ? qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland"
+            : platform.startsWith("wayland");
+    if (wayland && compositorDecoratesWindows())
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -13,16 +13,19 @@ Usage: dbus-run-session -- python3 e2e_stopwatch.py --program PATH
 import argparse
 import os
 import random
+import re
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 import pyatspi
+from PIL import Image
 
 from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, ProgramWindow, XServer, milliseconds, pump_events, \
-    wait_until
-from wayland import WaylandSession
+    settled, wait_until
+from wayland import WaylandSession, WestonSession
 
 PROGRAM = None
 ARTIFACTS = None
@@ -441,6 +444,81 @@ class RenderingTest(unittest.TestCase):
                     shown.save(os.path.join(ARTIFACTS, f"wayland-dpr{scale}.png"))
                     expected.save(os.path.join(ARTIFACTS, f"x11-dpr{scale}.png"))
                 self.assertEqual(shown.tobytes(), expected.tobytes())
+
+
+# What Qt's Wayland plugin maps when it sets up its EGL client buffer
+# integration: Mesa's EGL and its software renderer.
+EGL_DRIVER = re.compile(r"_dri\.so|libEGL_mesa|libLLVM|wayland-egl")
+
+
+def mapped_files(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        return {line.split(maxsplit=5)[5].strip() for line in maps if len(line.split(maxsplit=5)) == 6}
+
+
+def decorated(pid):
+    """Whether Qt draws the window's title bar: its decoration plugin."""
+    return any("bradient" in path for path in mapped_files(pid))
+
+
+class DecorationTest(unittest.TestCase):
+    """Where the compositor decorates windows (sway), Qt draws no title bar
+    and loads no EGL; where it does not (weston), the window keeps Qt's
+    title bar; a user's own setting wins on either."""
+
+    def setUp(self):
+        if PLATFORM != "wayland":
+            self.skipTest("Wayland compositors")
+
+    def loaded(self, session, env=None):
+        with ProgramWindow(session, PROGRAM, env={**program_environment(), **(env or {})}) as app:
+            wait_until(lambda: app.focused(app.start), what="focus on Start")
+            return app.process.pid, mapped_files(app.process.pid), decorated(app.process.pid)
+
+    def test_a_compositor_that_decorates_gets_no_egl(self):
+        pid, files, title_bar = self.loaded(SESSION)
+        self.assertEqual(sorted(path for path in files if EGL_DRIVER.search(path)), [])
+        self.assertFalse(title_bar)
+
+    def test_the_users_setting_wins(self):
+        # Told to decorate, Qt asks its question, and the EGL stack comes;
+        # sway then draws the decorations (it tells Qt it does).
+        _, files, _ = self.loaded(SESSION, {"QT_WAYLAND_DISABLE_WINDOWDECORATION": "0"})
+        self.assertTrue(any(EGL_DRIVER.search(path) for path in files))
+
+    def run_on_weston(self, weston, env):
+        environment = {**os.environ, **program_environment(), **weston.environment(), **env}
+        process = subprocess.Popen([PROGRAM], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_until(lambda: decorated(process.pid), what="Qt's title bar")
+            # Once the title bar has its final look (active or not).
+            return settled(lambda: window_around_the_display(weston.screenshot()), quiet=0.5)
+        finally:
+            process.kill()
+            process.wait(timeout=10)
+
+    def test_a_compositor_that_does_not_decorate_keeps_the_title_bar(self):
+        # The window as Qt draws it when nobody chooses (a user's "0"), and as
+        # the program leaves it: the same title bar, to the pixel.
+        with WestonSession() as weston:
+            as_qt_draws_it = self.run_on_weston(weston, {"QT_WAYLAND_DISABLE_WINDOWDECORATION": "0"})
+            shown = self.run_on_weston(weston, {})
+        if ARTIFACTS:
+            shown.save(os.path.join(ARTIFACTS, "weston-window.png"))
+        self.assertEqual(shown.tobytes(), as_qt_draws_it.tobytes())
+
+
+def window_around_the_display(screen):
+    """The window's client area, found by the display's black inside (the
+    only black below weston's panel, 2 px inside the client area's corner),
+    and the 30 px above it, where a title bar goes."""
+    panel = 40
+    below = screen.crop((0, panel, *screen.size))
+    box = Image.eval(below.convert("L"), lambda value: 255 if value == 0 else 0).getbbox()
+    if not box:
+        raise AssertionError("no display in the screenshot")
+    left, top = box[0] - 2, panel + box[1] - 2
+    return screen.crop((left, top - 30, left + 237, top + 67))
 
 
 class FrameRateTest(unittest.TestCase):

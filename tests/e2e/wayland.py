@@ -334,3 +334,56 @@ class WaylandSession(Session):
         if parked:
             self.move(parked)
         return Image.open(BytesIO(result.stdout)).convert("RGB")
+
+
+class WestonSession:
+    """A headless weston: a compositor that does not decorate windows (it
+    offers no xdg-decoration), so a client draws its own title bar. It has
+    no seat, so no input; its screenshooter gives the whole output."""
+
+    def __init__(self, width=1024, height=768):
+        self.folder = tempfile.mkdtemp(prefix="kavrelotin-weston-")
+        self.runtime = os.path.join(self.folder, "compositor")
+        self.client_runtime = os.path.join(self.folder, "client")
+        os.mkdir(self.runtime, 0o700)
+        os.mkdir(self.client_runtime, 0o700)
+        self.log = open(os.path.join(self.folder, "weston.log"), "w")
+        # --debug lets the screenshooter in.
+        self.weston = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--use-pixman", "--socket=wayland-weston",
+             f"--width={width}", f"--height={height}", "--idle-time=0", "--debug"],
+            env={"PATH": "/usr/bin:/bin", "HOME": self.runtime, "XDG_RUNTIME_DIR": self.runtime},
+            stdout=self.log, stderr=subprocess.STDOUT)
+        self.server_pid = self.weston.pid
+        self.wayland_socket = os.path.join(self.runtime, "wayland-weston")
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.wayland_socket):
+            if self.weston.poll() is not None or time.monotonic() > deadline:
+                self.close()
+                raise RuntimeError("weston did not start; see its log")
+            time.sleep(0.02)
+
+    def close(self):
+        if self.weston.poll() is None:
+            self.weston.terminate()
+        self.weston.wait(timeout=10)
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def environment(self):
+        return {"WAYLAND_DISPLAY": self.wayland_socket, "XDG_RUNTIME_DIR": self.client_runtime,
+                "QT_QPA_PLATFORM": "wayland"}
+
+    def screenshot(self):
+        """The whole output."""
+        with tempfile.TemporaryDirectory() as folder:
+            subprocess.run(["weston-screenshooter"], cwd=folder, check=True, timeout=10,
+                           env=dict(os.environ, WAYLAND_DISPLAY=self.wayland_socket, XDG_RUNTIME_DIR=self.runtime))
+            (name,) = os.listdir(folder)
+            return Image.open(os.path.join(folder, name)).convert("RGB")
