@@ -564,14 +564,25 @@ def resident_kib(pid):
 
 class EnduranceTest(StopwatchTestCase):
     CLICKS = int(os.environ.get("KAVRELOTIN_ENDURANCE_CLICKS", "3000"))
+    # Clicks a second: some ten times what the quickest hand manages, and
+    # four times a fast key repeat. Unpaced, the harness sent 1000 to 5000
+    # a second, faster than the window takes them off its connection: on
+    # Wayland its memory grew with the backlog (by 1.5 to 3.2 MiB over
+    # 15,000 clicks; paced, by 0.2 MiB over 6,000), and a client that far
+    # behind is what libwayland-server 1.21 disconnects ("The Wayland
+    # connection broke").
+    RATE = 200
 
     def random_clicks(self, count, generator):
         targets = [(self.app.start, LEFT), (self.app.stop, LEFT), (self.app.reset, LEFT),
                    (self.app.display, LEFT), (self.app.display, RIGHT), (self.app.display, MIDDLE)]
         points = [(self.app.centre(node), button) for node, button in targets]
+        due = time.monotonic()
         for _ in range(count):
             point, button = generator.choice(points)
             self.server.click(point, button)
+            due += 1 / self.RATE
+            time.sleep(max(0.0, due - time.monotonic()))
 
     def test_thousands_of_clicks_leave_it_responsive_and_memory_flat(self):
         generator = random.Random(7)
