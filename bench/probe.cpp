@@ -20,10 +20,10 @@
 // It prints "measuring" when the measured stretch begins, then one JSON line.
 
 #include "application.h"
-#include "clock.h"
 #include "main.h"
 #include "periodictimer.h"
-#include "timeseparator.h"
+#include "localclock.h"
+#include "systemtimeseparator.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>

@@ -11,7 +11,8 @@
 #include "main.h"
 #include "periodictimer.h"
 #include "stopwatch.h"
-#include "timeseparator.h"
+#include "localclock.h"
+#include "systemtimeseparator.h"
 #include "tlcdnumber.h"
 
 #include <QtCore/QDateTime>
@@ -80,7 +81,7 @@ void QDateTimeClockReading(benchmark::State &state)
         const QDateTime now = QDateTime::currentDateTime();
         const QDate date = now.date();
         benchmark::DoNotOptimize(
-                LocalClock::toDays({date.year(), date.month(), date.day()}, now.time().msecsSinceStartOfDay()));
+                Clock::toDays({date.year(), date.month(), date.day()}, now.time().msecsSinceStartOfDay()));
     });
 }
 BENCHMARK(QDateTimeClockReading);

@@ -5,42 +5,15 @@
 
 #include <QtCore/QtGlobal>
 
-#include <ctime>
-
 // A source of wall-clock readings. Readings are local date-times counted in
-// days, the fraction being the time of day, so one millisecond is
-// 1/86,400,000 of a day. Only differences between readings are ever shown, so
-// the origin of the count does not matter.
+// days since 1899-12-30 00:00, the fraction being the time of day, so one
+// millisecond is 1/86,400,000 of a day. Only differences between readings
+// are ever shown, so the origin of the count does not matter.
 class Clock
 {
 public:
     virtual ~Clock() = default;
     virtual double now() const = 0;
-
-protected:
-    Clock() = default;
-    Clock(const Clock &) = default;
-    Clock &operator=(const Clock &) = default;
-};
-
-// The computer's local clock, at millisecond resolution. It follows every
-// change of the local time: the clock being set, daylight saving, and (within
-// a second) a change of time zone.
-//
-// It is read a thousand times a second, so it goes to the operating system
-// directly: QDateTime::currentDateTime() re-reads the time zone on every call,
-// which costs microseconds.
-class LocalClock final : public Clock
-{
-public:
-#ifndef Q_OS_WIN
-    // How a UTC time becomes a local one: localtime_r, unless a test says
-    // otherwise. It fails for times beyond what a struct tm can hold.
-    using LocalTimeConversion = std::tm *(*)(const std::time_t *utc, std::tm *local);
-    explicit LocalClock(LocalTimeConversion toLocalTime = &localtime_r) : m_toLocalTime(toLocalTime) {}
-#endif
-
-    double now() const override;
 
     // A date in the Gregorian calendar, extended backwards, with the years
     // counted as the C library counts them: 0 is the year before 1, and
@@ -52,12 +25,15 @@ public:
         int day;
     };
 
-    // Days since 1899-12-30 00:00 for a local date and time of day.
+    // The reading for a local date and time of day.
     static double toDays(Date date, int millisecondsSinceMidnight);
 
-private:
-#ifndef Q_OS_WIN
-    LocalTimeConversion m_toLocalTime;
-    mutable std::time_t m_zoneCheckedAt = 0;
-#endif
+    // Days from the origin of readings to 1970-01-01, where the C library's
+    // count begins.
+    static constexpr qint64 daysToUnixEpoch = 25'569;
+
+protected:
+    Clock() = default;
+    Clock(const Clock &) = default;
+    Clock &operator=(const Clock &) = default;
 };

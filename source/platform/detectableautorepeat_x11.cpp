@@ -3,21 +3,18 @@
 
 #include "detectableautorepeat.h"
 
-#ifdef KAVRELOTIN_HAVE_XCB_XKB
-#  include <QtGui/QGuiApplication>
+#include <QtGui/QGuiApplication>
 
 // The XKB header names a structure member "explicit", a C++ keyword.
-#  define explicit explicit_
-#  include <xcb/xkb.h>
-#  undef explicit
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
-#  include <cstdlib>
-#  include <memory>
-#endif
+#include <cstdlib>
+#include <memory>
 
 bool enableDetectableAutoRepeat()
 {
-#ifdef KAVRELOTIN_HAVE_XCB_XKB
     // The offscreen platform answers too, with no connection.
     const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *const connection = x11 ? x11->connection() : nullptr;
@@ -35,7 +32,4 @@ bool enableDetectableAutoRepeat()
     const std::unique_ptr<xcb_xkb_per_client_flags_reply_t, decltype(&std::free)> reply(
             xcb_xkb_per_client_flags_reply(connection, cookie, nullptr), &std::free);
     return reply && (reply->value & flag);
-#else
-    return false;
-#endif
 }

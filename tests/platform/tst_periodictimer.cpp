@@ -3,6 +3,7 @@
 
 #include "periodictimer.h"
 
+#include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -17,6 +18,8 @@ private slots:
     void runsStopsAndRestarts();
     void changesIntervalWhileRunning_data() { sources(); }
     void changesIntervalWhileRunning();
+    void lateExpiriesComeAsOne_data() { sources(); }
+    void lateExpiriesComeAsOne();
 
 private:
     // Each test runs on the kernel timer and on the portable QTimer.
@@ -32,7 +35,9 @@ void tst_PeriodicTimer::runsStopsAndRestarts()
 {
     QFETCH(PeriodicTimer::Source, source);
     PeriodicTimer timer(nullptr, source);
-#if defined(Q_OS_LINUX) || defined(Q_OS_WIN)
+#ifdef KAVRELOTIN_TIMER_PORTABLE
+    QVERIFY(!timer.keepsPhase());
+#else
     QCOMPARE(timer.keepsPhase(), source == PeriodicTimer::Source::KernelTimer);
 #endif
     QVERIFY(!timer.isActive());
@@ -67,6 +72,24 @@ void tst_PeriodicTimer::changesIntervalWhileRunning()
     timer.setInterval(1);
     QCOMPARE(timer.interval(), 1);
     QTRY_VERIFY(timeouts.size() >= 2);
+}
+
+// A loop kept busy for 50 intervals gets one timeout when it is free again,
+// not a burst of 50 to catch up: the count is taken from the clock.
+void tst_PeriodicTimer::lateExpiriesComeAsOne()
+{
+    QFETCH(PeriodicTimer::Source, source);
+    PeriodicTimer timer(nullptr, source);
+    timer.setInterval(1);
+    QSignalSpy timeouts(&timer, &PeriodicTimer::timeout);
+    timer.start();
+    QTRY_VERIFY(timeouts.size() >= 1);
+
+    QThread::msleep(50);
+    const qsizetype before = timeouts.size();
+    QCoreApplication::processEvents();
+    const qsizetype delivered = timeouts.size() - before;
+    QVERIFY2(delivered >= 1 && delivered <= 3, qPrintable(QString::number(delivered)));
 }
 
 QTEST_GUILESS_MAIN(tst_PeriodicTimer)

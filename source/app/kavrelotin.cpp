@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: MIT
 
 #include "application.h"
-#include "clock.h"
+#include "localclock.h"
 #include "commandline.h"
 #include "main.h"
-#include "timeseparator.h"
+#include "systemtimeseparator.h"
 
 int main(int argc, char *argv[])
 {

@@ -6,20 +6,18 @@
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
 
-#if defined(Q_OS_LINUX)
-#  include <QtCore/QSocketNotifier>
-#elif defined(Q_OS_WIN)
-#  include <QtCore/QWinEventNotifier>
-#endif
+#include <memory>
+
+class KernelTimer;
 
 // A timer that keeps its own phase: each expiry is due one interval after the
 // previous one was due, however long the handler took. A QTimer waits a full
 // interval after each timeout has been handled, so at 1 ms it delivers only
 // about 900 timeouts a second; this one delivers close to 1000.
 //
-// It is a kernel timer watched by the event loop: a timerfd on Linux, a
-// high-resolution waitable timer on Windows. Elsewhere, or where the system
-// refuses one, it is a precise QTimer.
+// It is a kernel timer watched by the event loop (kerneltimer_*.cpp, one for
+// each system that has one). Elsewhere, or where the system refuses one, it
+// is a precise QTimer.
 class PeriodicTimer : public QObject
 {
     Q_OBJECT
@@ -40,23 +38,17 @@ public:
     bool isActive() const { return m_active; }
 
     // Whether the kernel timer is in use, rather than the QTimer.
-    bool keepsPhase() const;
+    bool keepsPhase() const { return m_kernel != nullptr; }
 
 signals:
     void timeout();
 
 private:
-    void arm(int milliseconds) const;
-    void expire();
+    void arm();
+    void fallBack(const char *failure);
 
     int m_interval = 1000;
     bool m_active = false;
-#if defined(Q_OS_LINUX)
-    int m_timerFd = -1;
-    QSocketNotifier m_notifier{QSocketNotifier::Read, this};
-#elif defined(Q_OS_WIN)
-    Qt::HANDLE m_waitableTimer = nullptr;
-    QWinEventNotifier m_notifier{this};
-#endif
+    std::unique_ptr<KernelTimer> m_kernel;
     QTimer m_fallback{this};
 };

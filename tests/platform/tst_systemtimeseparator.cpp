@@ -1,10 +1,12 @@
 // Copyright (C) 2026 The Kavrelotin developers.
 // SPDX-License-Identifier: MIT
 
+#include "systemtimeseparator.h"
 #include "timeseparator.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QLocale>
 #include <QtCore/QHash>
 #include <QtCore/QMap>
 #include <QtCore/QRegularExpression>
@@ -12,9 +14,11 @@
 
 #include <optional>
 
-#ifdef Q_OS_WIN
+#if defined(KAVRELOTIN_SYSTEM_WINDOWS)
 #  include <qt_windows.h>
-#else
+#elif defined(KAVRELOTIN_SYSTEM_UNIX)
+#  include "timeformat_unix.h"
+
 #  include <clocale>
 #  include <utility>
 #endif
@@ -24,7 +28,7 @@ Q_DECLARE_METATYPE(OptionalString)
 
 namespace {
 
-#ifdef Q_OS_WIN
+#if defined(KAVRELOTIN_SYSTEM_WINDOWS)
 // The user's regional time separator, set for one test through the system's
 // own call (which keeps its cache of the settings current) and put back as it
 // was afterwards.
@@ -53,7 +57,7 @@ public:
 private:
     std::optional<QString> m_saved;
 };
-#else
+#elif defined(KAVRELOTIN_SYSTEM_UNIX)
 // The time formats of the C library's locale sources (the files localedef
 // compiles), read without compiling them: LC_TIME's t_fmt and t_fmt_ampm,
 // with <Uxxxx> characters decoded to UTF-8 and "copy" followed.
@@ -152,54 +156,31 @@ private:
 
 } // namespace
 
-class tst_TimeSeparator : public QObject
+class tst_SystemTimeSeparator : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void fromSetting_data();
-    void fromSetting();
-#ifdef Q_OS_WIN
+#if defined(KAVRELOTIN_SYSTEM_WINDOWS)
     void followsTheRegionalSetting_data();
     void followsTheRegionalSetting();
-#else
+#elif defined(KAVRELOTIN_SYSTEM_UNIX)
     void inTimeFormat_data();
     void inTimeFormat();
     void followsTheLocale_data();
     void followsTheLocale();
     void everyLocaleGivesASeparator();
     void cleanup();
+#else
+    void followsQtsTimeFormat();
 #endif
 };
 
-void tst_TimeSeparator::fromSetting_data()
-{
-    QTest::addColumn<OptionalString>("setting");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("unreadable") << OptionalString() << ":";
-    QTest::newRow("colon") << OptionalString(":") << ":";
-    QTest::newRow("full stop") << OptionalString(".") << ".";
-    QTest::newRow("empty inserts nothing") << OptionalString("") << "";
-    QTest::newRow("two characters") << OptionalString("::") << ":";
-    QTest::newRow("Korean hour mark and space") << OptionalString(u"시 "_qs) << ":";
-    QTest::newRow("one character outside the BMP") << OptionalString(u"𝄞"_qs) << u"𝄞"_qs;
-}
-
-void tst_TimeSeparator::fromSetting()
-{
-    QFETCH(OptionalString, setting);
-    QFETCH(QString, expected);
-
-    const std::optional<QStringView> view = setting ? std::optional<QStringView>(*setting) : std::nullopt;
-    QCOMPARE(TimeSeparator::fromSetting(view), expected);
-}
-
-#ifdef Q_OS_WIN
+#if defined(KAVRELOTIN_SYSTEM_WINDOWS)
 
 // The separator is the user's regional setting, read through the system's
 // locale functions.
-void tst_TimeSeparator::followsTheRegionalSetting_data()
+void tst_SystemTimeSeparator::followsTheRegionalSetting_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("expected");
@@ -211,7 +192,7 @@ void tst_TimeSeparator::followsTheRegionalSetting_data()
     QTest::newRow("longer than the system allows") << "::::::::::::" << ":";
 }
 
-void tst_TimeSeparator::followsTheRegionalSetting()
+void tst_SystemTimeSeparator::followsTheRegionalSetting()
 {
     QFETCH(QString, setting);
     QFETCH(QString, expected);
@@ -222,9 +203,9 @@ void tst_TimeSeparator::followsTheRegionalSetting()
     QCOMPARE(TimeSeparator::system(), expected);
 }
 
-#else
+#elif defined(KAVRELOTIN_SYSTEM_UNIX)
 
-void tst_TimeSeparator::inTimeFormat_data()
+void tst_SystemTimeSeparator::inTimeFormat_data()
 {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QByteArray>("ampmFormat");
@@ -264,7 +245,7 @@ void tst_TimeSeparator::inTimeFormat_data()
     QTest::newRow("invalid in its character set") << QByteArray("%H\xff%M") << QByteArray() << utf8 << none;
 }
 
-void tst_TimeSeparator::inTimeFormat()
+void tst_SystemTimeSeparator::inTimeFormat()
 {
     QFETCH(QByteArray, format);
     QFETCH(QByteArray, ampmFormat);
@@ -280,7 +261,7 @@ void tst_TimeSeparator::inTimeFormat()
 
 // The separator comes from the locale's LC_TIME. Locales other than C must
 // have been generated on the machine; a missing one is skipped.
-void tst_TimeSeparator::followsTheLocale_data()
+void tst_SystemTimeSeparator::followsTheLocale_data()
 {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QString>("expected");
@@ -298,7 +279,7 @@ void tst_TimeSeparator::followsTheLocale_data()
     QTest::newRow("Japanese in EUC-JP") << QByteArray("ja_JP.EUC-JP") << u"時"_qs;
 }
 
-void tst_TimeSeparator::followsTheLocale()
+void tst_SystemTimeSeparator::followsTheLocale()
 {
     QFETCH(QByteArray, locale);
     QFETCH(QString, expected);
@@ -310,7 +291,7 @@ void tst_TimeSeparator::followsTheLocale()
 
 // Every time format in the C library's locale sources gives a separator of
 // at most one character, and the ones known to differ give what they should.
-void tst_TimeSeparator::everyLocaleGivesASeparator()
+void tst_SystemTimeSeparator::everyLocaleGivesASeparator()
 {
     const QString folder = QStringLiteral("/usr/share/i18n/locales");
     if (!QDir(folder).exists())
@@ -342,12 +323,22 @@ void tst_TimeSeparator::everyLocaleGivesASeparator()
     QVERIFY(bySeparator.value(u"时"_qs).contains(u"zh_CN"));
 }
 
-void tst_TimeSeparator::cleanup()
+void tst_SystemTimeSeparator::cleanup()
 {
     std::setlocale(LC_TIME, "C");
 }
 
+#else
+
+// Where the system has no call of its own, Qt's time format for the locale
+// gives the separator: in the C locale, "HH:mm:ss".
+void tst_SystemTimeSeparator::followsQtsTimeFormat()
+{
+    QCOMPARE(QLocale::system().timeFormat(QLocale::ShortFormat).mid(2, 1), u":");
+    QCOMPARE(TimeSeparator::system(), u":");
+}
+
 #endif
 
-QTEST_GUILESS_MAIN(tst_TimeSeparator)
-#include "tst_timeseparator.moc"
+QTEST_GUILESS_MAIN(tst_SystemTimeSeparator)
+#include "tst_systemtimeseparator.moc"

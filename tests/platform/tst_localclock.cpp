@@ -1,8 +1,11 @@
 // Copyright (C) 2026 The Kavrelotin developers.
 // SPDX-License-Identifier: MIT
 
-#include "clock.h"
 #include "days.h"
+#include "localclock.h"
+#ifdef KAVRELOTIN_SYSTEM_UNIX
+#  include "localclock_unix.h"
+#endif
 
 #include <QtCore/QTimeZone>
 #include <QtTest/QTest>
@@ -12,26 +15,24 @@
 
 namespace {
 // For dates after the year 0, where QDate counts years the same way.
-LocalClock::Date dateOf(QDate date)
+Clock::Date dateOf(QDate date)
 {
     return {date.year(), date.month(), date.day()};
 }
 
 double daysOf(const QDateTime &time)
 {
-    return LocalClock::toDays(dateOf(time.date()), time.time().msecsSinceStartOfDay());
+    return Clock::toDays(dateOf(time.date()), time.time().msecsSinceStartOfDay());
 }
 } // namespace
 
-class tst_Clock : public QObject
+class tst_LocalClock : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void toDays_data();
-    void toDays();
     void agreesWithQtsLocalTime();
-#ifndef Q_OS_WIN
+#ifdef KAVRELOTIN_SYSTEM_UNIX
     void readsLocalTime_data();
     void readsLocalTime();
     void readsThroughItsConversion_data();
@@ -42,36 +43,9 @@ private slots:
 #endif
 };
 
-void tst_Clock::toDays_data()
-{
-    QTest::addColumn<QDate>("date");
-    QTest::addColumn<int>("milliseconds");
-    QTest::addColumn<double>("expected");
-
-    QTest::newRow("origin") << QDate(1899, 12, 30) << 0 << 0.0;
-    QTest::newRow("noon of the next day") << QDate(1899, 12, 31) << 43'200'000 << 1.5;
-    QTest::newRow("a millisecond before midnight")
-            << QDate(2026, 12, 19) << 86'399'999 << 46'376.0 - 1 / double(millisecondsPerDay);
-    QTest::newRow("an afternoon") << QDate(2026, 12, 20) << 50'587'250 << 46'376.0 + 50'587'250 / double(millisecondsPerDay);
-    QTest::newRow("before the origin") << QDate(1899, 12, 29) << 0 << -1.0;
-    QTest::newRow("a leap day") << QDate(2000, 2, 29) << 0 << 36'585.0;
-    QTest::newRow("no leap day in 2100") << QDate(2100, 3, 1) << 0 << 73'110.0;
-}
-
-void tst_Clock::toDays()
-{
-    QFETCH(QDate, date);
-    QFETCH(int, milliseconds);
-    QFETCH(double, expected);
-
-    // Exact to well under a millisecond.
-    const double days = LocalClock::toDays(dateOf(date), milliseconds);
-    QVERIFY2(std::abs(days - expected) < 1e-3 / double(millisecondsPerDay), qPrintable(QString::number(days, 'f', 12)));
-}
-
 // Whatever the zone the system is in, the reading is the local date and time
 // that Qt reads from the system too.
-void tst_Clock::agreesWithQtsLocalTime()
+void tst_LocalClock::agreesWithQtsLocalTime()
 {
     const LocalClock clock;
     const QDateTime before = QDateTime::currentDateTime();
@@ -82,13 +56,13 @@ void tst_Clock::agreesWithQtsLocalTime()
              qPrintable(QString::number((reading - daysOf(before)) / millisecond)));
 }
 
-#ifndef Q_OS_WIN
+#ifdef KAVRELOTIN_SYSTEM_UNIX
 // On Unix the zone can be chosen per process (TZ; Windows takes its zone
 // from the system alone). The reading is the local time, not UTC, and
 // follows the zone: under zones
 // 5 h 45 min east and 3 h 30 min west of Greenwich it runs that far ahead of
 // or behind the UTC date and time.
-void tst_Clock::readsLocalTime_data()
+void tst_LocalClock::readsLocalTime_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<double>("hoursAhead");
@@ -98,7 +72,7 @@ void tst_Clock::readsLocalTime_data()
     QTest::newRow("3:30 west") << QByteArray("XYZ+03:30") << -3.5;
 }
 
-void tst_Clock::readsLocalTime()
+void tst_LocalClock::readsLocalTime()
 {
     QFETCH(QByteArray, zone);
     QFETCH(double, hoursAhead);
@@ -125,10 +99,10 @@ std::tm *anHourAhead(const std::time_t *utc, std::tm *local)
 }
 } // namespace
 
-// The clock reads local time through the C library's conversion; where that
+// The reading is the local time through the C library's conversion; where that
 // fails (for a time too far out for a struct tm), the reading is the UTC time
 // counted from the seconds, never what an unconverted struct would give.
-void tst_Clock::readsThroughItsConversion_data()
+void tst_LocalClock::readsThroughItsConversion_data()
 {
     QTest::addColumn<int>("conversion");
     QTest::addColumn<double>("hoursAhead");
@@ -137,20 +111,17 @@ void tst_Clock::readsThroughItsConversion_data()
     QTest::newRow("a failing conversion falls back to UTC") << 1 << 0.0;
 }
 
-void tst_Clock::readsThroughItsConversion()
+void tst_LocalClock::readsThroughItsConversion()
 {
     QFETCH(int, conversion);
     QFETCH(double, hoursAhead);
 
-    const LocalClock clock(conversion == 0 ? &anHourAhead : &failingConversion);
-    const double before = daysOf(QDateTime::currentDateTimeUtc());
-    const double reading = clock.now();
-    const double after = daysOf(QDateTime::currentDateTimeUtc());
-    const double hour = 1.0 / 24;
-    const double millisecond = 1 / double(millisecondsPerDay);
-    QVERIFY2(reading >= before + hoursAhead * hour - millisecond
-                     && reading <= after + hoursAhead * hour + millisecond,
-             qPrintable(QString::number((reading - before) * 24, 'f', 9)));
+    // 2026-12-20 14:03:07.250 UTC.
+    const timespec utc{1'797'775'387, 250'000'000};
+    const double reading = readingAt(utc, conversion == 0 ? &anHourAhead : &failingConversion);
+    const double expected = Clock::toDays({2026, 12, 20}, 50'587'250) + hoursAhead / 24;
+    QVERIFY2(std::abs(reading - expected) < 1e-3 / double(millisecondsPerDay),
+             qPrintable(QString::number((reading - expected) * 24, 'f', 9)));
 }
 
 namespace {
@@ -176,7 +147,7 @@ double daysByCycles(qint64 year, int month, int day)
 
 // Whatever year the C library's conversion gives, the reading is that day,
 // at the edges of the calendar and of an int as well.
-void tst_Clock::readsAnyYearTheConversionGives_data()
+void tst_LocalClock::readsAnyYearTheConversionGives_data()
 {
     QTest::addColumn<int>("yearsSince1900");
     QTest::addColumn<int>("month");
@@ -194,7 +165,7 @@ void tst_Clock::readsAnyYearTheConversionGives_data()
     QTest::newRow("the first year an int holds") << std::numeric_limits<int>::min() << 1 << 1 << 0;
 }
 
-void tst_Clock::readsAnyYearTheConversionGives()
+void tst_LocalClock::readsAnyYearTheConversionGives()
 {
     QFETCH(int, yearsSince1900);
     QFETCH(int, month);
@@ -208,23 +179,22 @@ void tst_Clock::readsAnyYearTheConversionGives()
     givenLocalTime.tm_hour = secondsSinceMidnight / 3600;
     givenLocalTime.tm_min = secondsSinceMidnight / 60 % 60;
     givenLocalTime.tm_sec = secondsSinceMidnight % 60;
-    const LocalClock clock(&givenConversion);
-    const double reading = clock.now();
+    const double reading = readingAt(timespec{0, 0}, &givenConversion);
 
-    // The milliseconds come from the real clock; far out, a double holds
-    // the day count to a few units in its last place.
+    // Far out, a double holds the day count to a few units in its last
+    // place.
     const double expected = daysByCycles(qint64(yearsSince1900) + 1900, month, day)
             + secondsSinceMidnight / 86'400.0;
-    const double slack = 4 * std::abs(expected) * std::numeric_limits<double>::epsilon();
-    QVERIFY2(reading >= expected - slack && reading < expected + 1 / 86'400.0 + slack,
+    const double slack = 4 * std::abs(expected) * std::numeric_limits<double>::epsilon() + 1e-9;
+    QVERIFY2(std::abs(reading - expected) <= slack,
              qPrintable(QStringLiteral("read %1, expected %2").arg(reading, 0, 'f', 9).arg(expected, 0, 'f', 9)));
 }
 
-void tst_Clock::cleanupTestCase()
+void tst_LocalClock::cleanupTestCase()
 {
     qunsetenv("TZ");
 }
 #endif
 
-QTEST_GUILESS_MAIN(tst_Clock)
-#include "tst_clock.moc"
+QTEST_GUILESS_MAIN(tst_LocalClock)
+#include "tst_localclock.moc"

@@ -1,0 +1,70 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#include "kerneltimer.h"
+
+#include <QtCore/QSocketNotifier>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace {
+// A timerfd: readable once it has expired, and reading it gives the number of
+// expiries since the last read.
+class TimerFd final : public KernelTimer
+{
+public:
+    TimerFd(int fd, std::function<void()> expired)
+        : m_fd(fd), m_notifier(fd, QSocketNotifier::Read), m_expired(std::move(expired))
+    {
+        m_notifier.setEnabled(false);
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier, [this] { readExpiries(); });
+    }
+    ~TimerFd() override
+    {
+        m_notifier.setEnabled(false);
+        ::close(m_fd);
+    }
+
+    bool start(int milliseconds) override
+    {
+        const timespec period{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
+        const itimerspec schedule{period, period};
+        if (timerfd_settime(m_fd, 0, &schedule, nullptr) != 0)
+            return false;
+        m_notifier.setEnabled(true);
+        return true;
+    }
+
+    void stop() override
+    {
+        m_notifier.setEnabled(false);
+        const itimerspec disarmed{};
+        timerfd_settime(m_fd, 0, &disarmed, nullptr);
+    }
+
+private:
+    void readExpiries()
+    {
+        std::uint64_t expiries = 0;
+        if (::read(m_fd, &expiries, sizeof expiries) == sizeof expiries && expiries > 0)
+            m_expired();
+    }
+
+    int m_fd;
+    QSocketNotifier m_notifier;
+    std::function<void()> m_expired;
+};
+} // namespace
+
+KernelTimer::Created KernelTimer::create(std::function<void()> expired)
+{
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd < 0) {
+        return {nullptr, "timerfd_create failed"};
+    }
+    return {std::make_unique<TimerFd>(fd, std::move(expired))};
+}

@@ -1,0 +1,10 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#include "kerneltimer.h"
+
+// No kernel timer here: the periodic timer uses its QTimer.
+KernelTimer::Created KernelTimer::create(std::function<void()>)
+{
+    return {};
+}
