@@ -20,6 +20,7 @@
 // It prints "measuring" when the measured stretch begins, then one JSON line.
 
 #include "application.h"
+#include "framepacer.h"
 #include "main.h"
 #include "periodictimer.h"
 #include "localclock.h"
@@ -184,8 +185,8 @@ Host hostFrameFloor(qint64 &ticks)
 {
     struct Frames
     {
-        QElapsedTimer clock;
-        qint64 nextNs = 0;
+        ElapsedFrameClock clock;
+        FramePacer pacer;
         bool running = false;
     };
     Host host;
@@ -195,17 +196,15 @@ Host hostFrameFloor(qint64 &ticks)
     place->setAutoFillBackground(true);
     host.display = place;
     auto frames = std::make_shared<Frames>();
-    frames->clock.start();
     auto *timer = new PeriodicTimer(host.window.get());
     timer->setInterval(1);
     QObject::connect(timer, &PeriodicTimer::timeout, place, [&ticks, place, frames] {
         ++ticks;
-        const qint64 now = frames->clock.nsecsElapsed();
-        if (!frames->running || now < frames->nextNs)
+        const qint64 now = frames->clock.nowNs();
+        if (!frames->running || !frames->pacer.isDue(now))
             return;
         place->update(166, 2, 39, 31);
-        const auto periodNs = static_cast<qint64>(1e9 / place->screen()->refreshRate());
-        frames->nextNs = now - frames->nextNs < periodNs ? frames->nextNs + periodNs : now + periodNs;
+        frames->pacer.frameShown(now, static_cast<qint64>(1e9 / place->screen()->refreshRate()));
     });
     timer->start();
     host.keepsPhase = timer->keepsPhase();

@@ -86,7 +86,11 @@ TLCDNumber::TLCDNumber(QWidget *parent)
     }
     m_value.reserve(reservedValueLength);
     m_shownValue.reserve(reservedValueLength);
-    m_frameClock.start();
+}
+
+void TLCDNumber::setFrameClock(const FrameClock &clock)
+{
+    m_frameClock = &clock;
 }
 
 void TLCDNumber::announceValue()
@@ -118,22 +122,18 @@ void TLCDNumber::timerEvent(QTimerEvent *event)
         showValueIfFrameDue();
 }
 
-// Frames follow one another by the frame period, not by the time since the
-// last one was shown: a frame shown a little late does not delay the next,
-// so the display keeps up with the screen's rate without passing it. After a
-// quiet spell the grid starts again, and the frame period is read anew for
-// every frame, so a change of rate or of screen takes effect at once.
+// A value is shown when its frame is due (see FramePacer), or else by the
+// frame timer once it is.
 void TLCDNumber::showValueIfFrameDue()
 {
-    const qint64 now = m_frameClock.nsecsElapsed();
-    if (now < m_nextFrameNs) {
+    const qint64 now = m_frameClock->nowNs();
+    if (!m_pacer.isDue(now)) {
         if (!m_frameTimer.isActive())
             startFrameTimer(now);
         return;
     }
-    const qint64 period = framePeriodNs();
     showValue();
-    m_nextFrameNs = now - m_nextFrameNs < period ? m_nextFrameNs + period : now + period;
+    m_pacer.frameShown(now, framePeriodNs());
     startFrameTimer(now);
 }
 
@@ -143,7 +143,7 @@ void TLCDNumber::showValueIfFrameDue()
 // started again, never fires: it costs no wake-up of its own.
 void TLCDNumber::startFrameTimer(qint64 now)
 {
-    const auto untilDueMs = static_cast<int>((m_nextFrameNs - now) / 1'000'000);
+    const auto untilDueMs = static_cast<int>(m_pacer.untilDueNs(now) / 1'000'000);
     m_frameTimer.start(untilDueMs + 2, Qt::PreciseTimer, this);
 }
 

@@ -5,9 +5,9 @@
 
 #include "cellimages.h"
 #include "digitcells.h"
+#include "framepacer.h"
 
 #include <QtCore/QBasicTimer>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QLocale>
 #include <QtWidgets/QFrame>
 
@@ -86,6 +86,10 @@ public:
     // The QFrame shape and shadow that draw a border style.
     static int frameStyleFor(TBorderStyle style);
 
+    // The clock frames are paced by: the monotonic clock, unless a test
+    // gives another (it must outlive the display).
+    void setFrameClock(const FrameClock &clock);
+
     // Shows the newest Value at once and tells assistive technology that the
     // text changed. The display's accessible name is always the value it
     // shows, but a change is announced only when the caller says so: a
@@ -117,10 +121,11 @@ private:
     TLCDSegmentStyle m_segmentStyle = ssFilled;
     QString m_value;
     QString m_shownValue;
-    // Frames are due on a grid of the screen's frame period, measured on the
-    // monotonic clock; the timer shows a text that no later change brings.
-    QElapsedTimer m_frameClock;
-    qint64 m_nextFrameNs = 0;
+    // Frames are due on a grid of the screen's frame period; the timer shows
+    // a text that no later change brings.
+    ElapsedFrameClock m_elapsedClock;
+    const FrameClock *m_frameClock = &m_elapsedClock;
+    FramePacer m_pacer;
     QBasicTimer m_frameTimer;
     TBorderStyle m_borderStyle = bsEmbossed;
     CellImages m_cellImages;

@@ -32,6 +32,13 @@ namespace {
 // The scales the display is drawn at, one offscreen screen each.
 constexpr std::array scales{1.0, 1.25, 1.5, 2.0};
 
+// A frame clock the test moves.
+struct HandSetFrameClock final : FrameClock
+{
+    qint64 nowNs() const override { return now; }
+    qint64 now = 0;
+};
+
 // Both displays the same size and look as in the window, so their pictures
 // can be compared.
 template <typename Display>
@@ -201,11 +208,15 @@ void tst_TLCDNumber::showsValueAsNumberOrText()
 }
 
 // Many values within one frame: the first is shown at once, the others are
-// held back, and the newest is shown when the frame is due.
+// held back, and the newest is shown when the frame is due, by the display's
+// own timer when no later value comes. The frames' clock is the test's, so
+// however slowly the test runs, no frame falls due before it says so.
 void tst_TLCDNumber::showsTheNewestValueOncePerFrame()
 {
     TLCDNumber display;
     setUpLikeTheWindow(display);
+    HandSetFrameClock clock;
+    display.setFrameClock(clock);
     Reference reference;
 
     display.setValue(u"00:00.001");
@@ -213,16 +224,22 @@ void tst_TLCDNumber::showsTheNewestValueOncePerFrame()
     const QImage first = picture(reference.display);
     QCOMPARE(picture(display), first);
 
-    for (int millisecond = 2; millisecond <= 9; ++millisecond)
+    for (int millisecond = 2; millisecond <= 9; ++millisecond) {
+        clock.now += 1'000'000;
         display.setValue(QStringLiteral("00:00.00%1").arg(millisecond));
+    }
     QCOMPARE(display.valueText(), u"00:00.009");
+    QTest::qWait(40); // the frame timer's time, had the frame been due
     QCOMPARE(display.shownValue(), u"00:00.001");
     QCOMPARE(picture(display), first);
 
+    // The frame falls due: the timer shows the newest value, with no further
+    // value to bring it.
+    clock.now = 17'000'000;
     reference.display.display(u"00:00.009"_qs);
     const QImage newest = picture(reference.display);
-    QTRY_COMPARE(picture(display), newest);
-    QCOMPARE(display.shownValue(), u"00:00.009");
+    QTRY_COMPARE(display.shownValue(), u"00:00.009");
+    QCOMPARE(picture(display), newest);
 }
 
 void tst_TLCDNumber::borderStyleSetsFrameShapeAndShadow_data()
