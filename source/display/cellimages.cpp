@@ -37,10 +37,7 @@ QImage CellImages::draw(const SegmentLayout &layout, int cell, char character, b
     picture.fill(QColor::fromRgba(m_look.background));
     QPainter painter(&picture);
     painter.translate(-bounds.topLeft());
-    SegmentPainter segments(painter,
-                            {QColor::fromRgba(m_look.light), QColor::fromRgba(m_look.dark),
-                             QColor::fromRgba(m_look.foreground)},
-                            m_look.filled, m_look.shadowed, m_look.smallPoint);
+    SegmentPainter segments(painter, m_look.segments);
     segments.drawCell(layout.origin(cell), layout.segmentLength(), character, point);
     return picture;
 }

@@ -22,14 +22,9 @@ public:
     // Everything a cell's picture depends on besides its character.
     struct Look
     {
+        SegmentLook segments;
         QSize size;
         int count = 0;
-        bool smallPoint = false;
-        bool filled = false;
-        bool shadowed = false;
-        QRgb light = 0;
-        QRgb dark = 0;
-        QRgb foreground = 0;
         QRgb background = 0;
         QImage::Format format = QImage::Format_Invalid;
 

@@ -203,14 +203,14 @@ QRect SegmentLayout::bounds(int cell, bool point) const
     return QRect(topLeft, topLeft + QPoint(right, 2 * m_segmentLength)).adjusted(-margin, -margin, margin, margin);
 }
 
-SegmentPainter::SegmentPainter(QPainter &painter, const Colors &colors, bool filled, bool shadowed, bool smallPoint)
+SegmentPainter::SegmentPainter(QPainter &painter, const SegmentLook &look)
     : m_painter(painter)
-    , m_lightPen(colors.light)
-    , m_darkPen(colors.dark)
-    , m_fill(colors.foreground)
-    , m_filled(filled)
-    , m_shadowed(shadowed)
-    , m_smallPoint(smallPoint)
+    , m_lightPen(QColor::fromRgba(look.light))
+    , m_darkPen(QColor::fromRgba(look.dark))
+    , m_fill(QColor::fromRgba(look.foreground))
+    , m_filled(look.filled)
+    , m_shadowed(look.shadowed)
+    , m_smallPoint(look.smallPoint)
 {
     m_painter.setRenderHint(QPainter::Antialiasing);
     // Edges are one pixel wide: centred on pixels, they stay sharp.

@@ -42,20 +42,28 @@ private:
 
 // Draws digit cells with QLCDNumber's strokes, in QLCDNumber's order: the same
 // polygons and lines, so that antialiasing gives the same pixels.
+// How segments look: the one place the display, and its pictures of cells,
+// take the look from.
+struct SegmentLook
+{
+    QRgb light = 0;
+    QRgb dark = 0;
+    QRgb foreground = 0;
+    // Segments filled with the foreground colour; their edges drawn in the
+    // light and dark colours; a full stop drawn between two cells.
+    bool filled = false;
+    bool shadowed = false;
+    bool smallPoint = false;
+
+    friend bool operator==(const SegmentLook &, const SegmentLook &) = default;
+};
+
 class SegmentPainter
 {
 public:
-    struct Colors
-    {
-        QColor light;
-        QColor dark;
-        QColor foreground;
-    };
-
-    // filled: segments filled with the foreground colour; shadowed: their
-    // edges drawn in the light and dark colours. Sets the painter up for
-    // the segments: call it after anything else is drawn.
-    SegmentPainter(QPainter &painter, const Colors &colors, bool filled, bool shadowed, bool smallPoint);
+    // Sets the painter up for the segments: call it after anything else is
+    // drawn.
+    SegmentPainter(QPainter &painter, const SegmentLook &look);
 
     void drawCell(QPoint origin, int segmentLength, char character, bool point);
 

@@ -209,8 +209,12 @@ void TLCDNumber::paintEvent(QPaintEvent *event)
         drawFrame(&painter);
 
     const QPalette &colors = palette();
-    const bool filled = m_segmentStyle != ssOutline;
-    const bool shadowed = m_segmentStyle != ssFlat;
+    const SegmentLook look{.light = colors.light().color().rgba(),
+                           .dark = colors.dark().color().rgba(),
+                           .foreground = colors.color(foregroundRole()).rgba(),
+                           .filled = m_segmentStyle != ssOutline,
+                           .shadowed = m_segmentStyle != ssFlat,
+                           .smallPoint = m_smallPoint};
     const SegmentLayout layout(size(), m_cells.count(), m_smallPoint);
     const auto repainted = [&](int cell) {
         return event->region().intersects(layout.bounds(cell, m_cells.point(cell)));
@@ -223,9 +227,8 @@ void TLCDNumber::paintEvent(QPaintEvent *event)
     const bool copying = scale == 1 && target->devType() == QInternal::Image && autoFillBackground()
             && background.style() == Qt::SolidPattern && background.isOpaque();
     if (copying) {
-        m_cellImages.setLook({size(), m_cells.count(), m_smallPoint, filled, shadowed, colors.light().color().rgba(),
-                              colors.dark().color().rgba(), colors.color(foregroundRole()).rgba(),
-                              background.color().rgba(), static_cast<const QImage *>(target)->format()});
+        m_cellImages.setLook({look, size(), m_cells.count(), background.color().rgba(),
+                              static_cast<const QImage *>(target)->format()});
     }
     const auto copied = [&](int cell) { return copying && ownsItsPixels(layout, cell); };
     for (int cell = 0; cell < m_cells.count(); ++cell) {
@@ -235,8 +238,7 @@ void TLCDNumber::paintEvent(QPaintEvent *event)
         }
     }
 
-    SegmentPainter segments(painter, {colors.light().color(), colors.dark().color(), colors.color(foregroundRole())},
-                            filled, shadowed, m_smallPoint);
+    SegmentPainter segments(painter, look);
     for (int cell = 0; cell < m_cells.count(); ++cell) {
         if (repainted(cell) && !copied(cell))
             segments.drawCell(layout.origin(cell), layout.segmentLength(), m_cells.character(cell), m_cells.point(cell));

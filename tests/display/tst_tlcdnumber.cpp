@@ -20,6 +20,7 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleFactory>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -158,6 +159,8 @@ private slots:
     void borderStyleStartsUnapplied();
     void looksLikeQLCDNumber_data();
     void looksLikeQLCDNumber();
+    void copiedCellsLookDrawn_data();
+    void copiedCellsLookDrawn();
     void repaintsOnlyTheChangedCells();
     void readsTheTextAgainForNewCells_data();
     void readsTheTextAgainForNewCells();
@@ -356,6 +359,71 @@ void tst_TLCDNumber::looksLikeQLCDNumber()
         QVERIFY2(shown == expected, qPrintable(u"%1 pixels differ after %2 (pictures in %3)"_qs
                                                        .arg(differingPixels(shown, expected))
                                                        .arg(value, QDir::tempPath())));
+    }
+}
+
+// Cells are copied from pictures drawn once, where that is exact. At shapes
+// other than the window's, where the same character comes with and without
+// its point in a cell of its own, and where neighbouring cells share pixels,
+// and through restyles between the same texts, every picture on the screen
+// is still QLCDNumber's.
+void tst_TLCDNumber::copiedCellsLookDrawn_data()
+{
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("wide cells, each its own") << 5 << QSize(320, 60);
+    QTest::newRow("narrow cells that share pixels") << 9 << QSize(96, 60);
+    QTest::newRow("as in the window") << 9 << QSize(237, 35);
+}
+
+void tst_TLCDNumber::copiedCellsLookDrawn()
+{
+    QFETCH(int, digits);
+    QFETCH(QSize, size);
+
+    TLCDNumber display;
+    setUpLikeTheWindow(display);
+    Reference reference;
+    for (QWidget *window : {static_cast<QWidget *>(&display), static_cast<QWidget *>(&reference.display)}) {
+        window->resize(size);
+        window->setProperty("digitCount", digits);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    const auto restyle = [&](TLCDNumber::TLCDSegmentStyle style, QColor segments) {
+        display.setSegmentStyle(style);
+        reference.display.setSegmentStyle(QLCDNumber::SegmentStyle(style));
+        for (QWidget *window : {static_cast<QWidget *>(&display), static_cast<QWidget *>(&reference.display)}) {
+            QPalette colors = window->palette();
+            colors.setColor(QPalette::WindowText, segments);
+            window->setPalette(colors);
+        }
+    };
+    const QColor green(76, 255, 76);
+    const QColor amber(255, 176, 0);
+    const std::vector<std::function<void()>> restyles{
+            [] {},
+            [&] { restyle(TLCDNumber::ssFlat, green); },
+            [&] { restyle(TLCDNumber::ssFlat, amber); },
+            [&] { restyle(TLCDNumber::ssOutline, amber); },
+            [&] { restyle(TLCDNumber::ssFilled, green); },
+    };
+    const QString texts[] = {u"1.1.1"_qs, u"11111"_qs, u"1.1.1"_qs, u"8:8:8"_qs, u"88888"_qs, u"8.8.8"_qs};
+    for (const auto &change : restyles) {
+        change();
+        for (const QString &text : texts) {
+            display.setValue(u"-"_qs);
+            QVERIFY(QTest::qWaitFor([&] { return display.shownValue() == u"-"; }, 1000));
+            display.setValue(text);
+            QVERIFY(QTest::qWaitFor([&] { return display.shownValue() == text; }, 1000));
+            reference.display.display(text);
+            const QImage shown = onScreen(display);
+            const QImage expected = onScreen(reference.display);
+            QVERIFY2(shown == expected, qPrintable(u"%1 pixels differ at %2"_qs
+                                                           .arg(differingPixels(shown, expected))
+                                                           .arg(text)));
+        }
     }
 }
 
