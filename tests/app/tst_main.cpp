@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "fakeclock.h"
+#include "framestyles.h"
 #include "main.h"
 #include "placement.h"
 
@@ -400,16 +401,13 @@ void tst_Main::leftReleasesCycleTheFrame_data()
     QTest::addColumn<TLCDNumber::TBorderStyle>("style");
     QTest::addColumn<int>("frameStyle");
 
-    QTest::newRow("1: bsNone") << 1 << TLCDNumber::bsNone << 0x00;
-    QTest::newRow("2: bsSingle") << 2 << TLCDNumber::bsSingle << 0x11;
-    QTest::newRow("3: bsDouble") << 3 << TLCDNumber::bsDouble << 0x13;
-    QTest::newRow("4: bsRaisedPanel") << 4 << TLCDNumber::bsRaisedPanel << 0x26;
-    QTest::newRow("5: bsSunkenPanel") << 5 << TLCDNumber::bsSunkenPanel << 0x36;
-    QTest::newRow("6: bsRaised3d") << 6 << TLCDNumber::bsRaised3d << 0x23;
-    QTest::newRow("7: bsSunken3d") << 7 << TLCDNumber::bsSunken3d << 0x33;
-    QTest::newRow("8: bsEtched") << 8 << TLCDNumber::bsEtched << 0x31;
-    QTest::newRow("9: back to bsEmbossed") << 9 << TLCDNumber::bsEmbossed << 0x21;
-    QTest::newRow("10: bsNone again") << 10 << TLCDNumber::bsNone << 0x00;
+    // The first release removes the frame; the ninth brings the raised box
+    // back, now applied; the tenth goes round again.
+    const QMetaEnum names = QMetaEnum::fromType<TLCDNumber::TBorderStyle>();
+    for (int releases = 1; releases <= 10; ++releases) {
+        const auto &[style, frameStyle] = frameStyles[(releases - 1) % frameStyles.size()];
+        QTest::addRow("%d: %s", releases, names.valueToKey(style)) << releases << style << frameStyle;
+    }
 }
 
 void tst_Main::leftReleasesCycleTheFrame()

@@ -1,6 +1,7 @@
 // Copyright (C) 2026 The Kavrelotin developers.
 // SPDX-License-Identifier: MIT
 
+#include "framestyles.h"
 #include "tlcdnumber.h"
 
 #include <QtCore/QDir>
@@ -153,6 +154,8 @@ class tst_TLCDNumber : public QObject
 private slots:
     void showsValueAsNumberOrText_data();
     void showsValueAsNumberOrText();
+    void aNumberTooLongLeavesTheDisplayAsItWas_data();
+    void aNumberTooLongLeavesTheDisplayAsItWas();
     void showsTheNewestValueOncePerFrame();
     void borderStyleSetsFrameShapeAndShadow_data();
     void borderStyleSetsFrameShapeAndShadow();
@@ -210,6 +213,41 @@ void tst_TLCDNumber::showsValueAsNumberOrText()
     QCOMPARE(picture(display), picture(reference.display));
 }
 
+// A number with more digits than the cells changes nothing on the display,
+// as QLCDNumber shows nothing of a number it cannot hold; the text that
+// follows shows again.
+void tst_TLCDNumber::aNumberTooLongLeavesTheDisplayAsItWas_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("ten digits") << "1234567890";
+    QTest::newRow("nine digits and a sign") << "-123456789";
+    QTest::newRow("the largest int") << "2147483647";
+}
+
+void tst_TLCDNumber::aNumberTooLongLeavesTheDisplayAsItWas()
+{
+    QFETCH(QString, value);
+
+    TLCDNumber display;
+    setUpLikeTheWindow(display);
+    display.setValue(u"01:02.345");
+    const QImage before = picture(display);
+    display.setValue(u"12:34.567");
+    display.setValue(value);
+    QTRY_COMPARE(display.shownValue(), value);
+    QCOMPARE(display.valueText(), value);
+    Reference reference;
+    reference.display.display(u"01:02.345"_qs);
+    reference.display.display(value.toInt());
+    QCOMPARE(picture(reference.display), before);
+    QCOMPARE(picture(display), before);
+
+    display.setValue(u"00:00.000");
+    reference.display.display(u"00:00.000"_qs);
+    QTRY_COMPARE(picture(display), picture(reference.display));
+}
+
 // Many values within one frame: the first is shown at once, the others are
 // held back, and the newest is shown when the frame is due, by the display's
 // own timer when no later value comes. The frames' clock is the test's, so
@@ -250,14 +288,12 @@ void tst_TLCDNumber::borderStyleSetsFrameShapeAndShadow_data()
     QTest::addColumn<TLCDNumber::TBorderStyle>("style");
     QTest::addColumn<int>("frameStyle");
 
-    QTest::newRow("bsNone") << TLCDNumber::bsNone << 0x00;
-    QTest::newRow("bsSingle") << TLCDNumber::bsSingle << 0x11;
-    QTest::newRow("bsDouble") << TLCDNumber::bsDouble << 0x13;
-    QTest::newRow("bsRaisedPanel") << TLCDNumber::bsRaisedPanel << 0x26;
-    QTest::newRow("bsSunkenPanel") << TLCDNumber::bsSunkenPanel << 0x36;
-    QTest::newRow("bsRaised3d") << TLCDNumber::bsRaised3d << 0x23;
-    QTest::newRow("bsSunken3d") << TLCDNumber::bsSunken3d << 0x33;
-    QTest::newRow("bsEtched") << TLCDNumber::bsEtched << 0x31;
+    const QMetaEnum names = QMetaEnum::fromType<TLCDNumber::TBorderStyle>();
+    // bsEmbossed is the style a display starts with, unapplied: below.
+    for (const auto &[style, frameStyle] : frameStyles) {
+        if (style != TLCDNumber::bsEmbossed)
+            QTest::newRow(names.valueToKey(style)) << style << frameStyle;
+    }
 }
 
 void tst_TLCDNumber::borderStyleSetsFrameShapeAndShadow()
