@@ -16,7 +16,7 @@ import statistics
 import subprocess
 import time
 
-from realwindow import AccessibilityBus, ProgramWindow, XServer, milliseconds
+from realwindow import AccessibilityBus, ProgramWindow, XServer, milliseconds, session_environment
 from wayland import WaylandSession, WestonSession
 
 
@@ -45,7 +45,7 @@ def probe(build, server, mode, phase, seconds):
         command = [os.path.join(build, "bench", "kavrelotin-probe"), mode, phase, str(seconds), str(exec_ns)]
     process = subprocess.Popen(command,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                               env=dict(os.environ, **server.environment(), LC_ALL="C.UTF-8"))
+                               env=session_environment(server, {"LC_ALL": "C.UTF-8"}))
     line = read_line(process, 30)
     assert line.strip() == "measuring", line
     x_start, wall_start = cpu_ns(server.server_pid), time.monotonic()

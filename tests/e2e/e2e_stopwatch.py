@@ -23,8 +23,9 @@ import unittest
 import pyatspi
 from PIL import Image
 
+from checks import assert_counting, assert_shows_interval, pictures_after_releases
 from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, ProgramWindow, XServer, milliseconds, pump_events, \
-    settled, wait_until
+    session_environment, settled, wait_until
 from wayland import WaylandSession, WestonSession
 
 PROGRAM = None
@@ -50,13 +51,6 @@ def desktop_entry():
     path = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "org.kavrelotin.Kavrelotin.desktop")
     with open(path, encoding="utf-8") as entry:
         return dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line)
-
-
-def measured_interval(start, stop):
-    """The bounds, in ms, of the time between two bracketed events."""
-    low = (stop[0] - start[1]) * 1000
-    high = (stop[1] - start[0]) * 1000
-    return low, high
 
 
 SESSION = None
@@ -111,19 +105,11 @@ class StopwatchTestCase(unittest.TestCase):
 
     def assertShowsInterval(self, start, stop, plus=0):
         """The frozen display shows the interval between two events."""
-        shown = milliseconds(self.app.settled_text())
-        low, high = measured_interval(start, stop)
-        low, high = low + plus - HANDLING_SLACK_MS, high + plus + HANDLING_SLACK_MS
-        deviation = shown - (low + high) / 2
-        print(f"  shown {shown} ms, measured {low + HANDLING_SLACK_MS:.1f}..{high - HANDLING_SLACK_MS:.1f} ms,"
-              f" deviation from the middle {deviation:+.1f} ms", file=sys.stderr)
-        self.assertGreaterEqual(shown, low)
-        self.assertLessEqual(shown, high)
-        return shown
+        return assert_shows_interval(self, milliseconds(self.app.settled_text()), start, stop, plus,
+                                     HANDLING_SLACK_MS)
 
     def assertCounting(self):
-        first = milliseconds(self.app.text())
-        wait_until(lambda: milliseconds(self.app.text()) >= first + 50, timeout=5, what="the count to advance")
+        assert_counting(self.app.text)
 
     def save(self, picture, name):
         if ARTIFACTS:
@@ -325,15 +311,8 @@ class CountingTest(StopwatchTestCase):
 
 class LookTest(StopwatchTestCase):
     def pictures_after_releases(self, button, count):
-        pictures = [self.app.display_picture()]
-        for _ in range(count):
-            self.app.click(self.app.display, button)
-            previous = pictures[-1]
-            wait_until(lambda: self.app.display_picture() != previous, timeout=3,
-                       what="the display to change")
-            time.sleep(0.05)
-            pictures.append(self.app.display_picture())
-        return pictures
+        return pictures_after_releases(lambda: self.app.click(self.app.display, button),
+                                       self.app.display_picture, count)
 
     def test_left_releases_cycle_nine_frames(self):
         pictures = self.pictures_after_releases(LEFT, 9)
@@ -487,7 +466,7 @@ class DecorationTest(unittest.TestCase):
         self.assertTrue(any(EGL_DRIVER.search(path) for path in files))
 
     def run_on_weston(self, weston, env):
-        environment = {**os.environ, **program_environment(), **weston.environment(), **env}
+        environment = session_environment(weston, {**program_environment(), **env})
         process = subprocess.Popen([PROGRAM], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             wait_until(lambda: decorated(process.pid), what="Qt's title bar")

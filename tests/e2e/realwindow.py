@@ -11,6 +11,7 @@ private D-Bus session (dbus-run-session), which carries the accessibility bus.
 
 import os
 import re
+import select
 import shutil
 import subprocess
 import tempfile
@@ -60,6 +61,29 @@ def settled(read, quiet=0.06, timeout=10.0):
             return current
         previous = current
     raise TimeoutError("the display kept changing")
+
+
+def session_environment(session, extra=None):
+    """This process's environment for a program of the session: the display
+    variables of another session taken out, the session's own put in."""
+    environment = {key: value for key, value in os.environ.items()
+                   if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    environment.update(session.environment())
+    environment.update(extra or {})
+    return environment
+
+
+def read_line(descriptor, timeout, what):
+    """A line a child process writes to a pipe, within timeout seconds."""
+    deadline = time.monotonic() + timeout
+    data = b""
+    while not data.endswith(b"\n"):
+        ready, _, _ = select.select([descriptor], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(descriptor, 64) if ready else b""
+        if not chunk:
+            raise RuntimeError(f"no {what} within {timeout} s" if not ready else f"no {what}: the pipe closed")
+        data += chunk
+    return data.decode().strip()
 
 
 def milliseconds(text):
@@ -168,30 +192,33 @@ class XServer(Session):
         self.xvfb = subprocess.Popen(command, pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         self.server_pid = self.xvfb.pid
         os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.name = ":" + number.decode().strip()
         self.proxy = None
-        if hidden_extensions:
-            self.proxy = ExtensionHidingProxy(f"/tmp/.X11-unix/X{self.name[1:]}",
-                                              [name.encode() for name in hidden_extensions])
-        self.x = xdisplay.Display(self.name)
-        self.root = self.x.screen().root
-        # A desktop session gives each user a private runtime folder.
-        self.runtime = tempfile.mkdtemp(prefix="kavrelotin-x11-")
+        self.x = None
+        self.runtime = None
+        try:
+            self.name = ":" + read_line(read_end, 10, "Xvfb's display number")
+            if hidden_extensions:
+                self.proxy = ExtensionHidingProxy(f"/tmp/.X11-unix/X{self.name[1:]}",
+                                                  [name.encode() for name in hidden_extensions])
+            self.x = xdisplay.Display(self.name)
+            self.root = self.x.screen().root
+            # A desktop session gives each user a private runtime folder.
+            self.runtime = tempfile.mkdtemp(prefix="kavrelotin-x11-")
+        except BaseException:
+            self.close()
+            raise
+        finally:
+            os.close(read_end)
 
     def close(self):
-        self.x.close()
+        if self.x:
+            self.x.close()
         if self.proxy:
             self.proxy.close()
         self.xvfb.terminate()
         self.xvfb.wait(timeout=10)
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        if self.runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
 
     def environment(self):
         """What a program needs to open its window here."""
@@ -269,21 +296,22 @@ class ProgramWindow:
     def __init__(self, session, program, env=None, wrapper=(), timeout=10.0, stderr=subprocess.DEVNULL):
         """wrapper: a command to run the program under, such as valgrind."""
         self.session = session
-        environment = {key: value for key, value in os.environ.items()
-                       if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-        environment.update(session.environment(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        environment.update(env or {})
+        environment = session_environment(session, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", **(env or {})})
         self.process = subprocess.Popen([*wrapper, program], env=environment, stdout=subprocess.DEVNULL,
                                         stderr=stderr)
-        self.window = wait_until(lambda: session.find_window(self.process.pid, TITLE), timeout=timeout,
-                                 what="the window")
-        self.application = wait_until(self._find_application, timeout=timeout,
-                                      what="the window on the accessibility bus")
-        self.display = self._find(lambda node: node.description == "Elapsed time")
-        self.start, self.stop, self.reset = (
-            self._find(lambda node, caption=caption: node.name == caption
-                       and node.getRole() == pyatspi.ROLE_PUSH_BUTTON)
-            for caption in ("Старт", "Стоп", "Отмена"))
+        try:
+            self.window = wait_until(lambda: session.find_window(self.process.pid, TITLE), timeout=timeout,
+                                     what="the window")
+            self.application = wait_until(self._find_application, timeout=timeout,
+                                          what="the window on the accessibility bus")
+            self.display = self._find(lambda node: node.description == "Elapsed time")
+            self.start, self.stop, self.reset = (
+                self._find(lambda node, caption=caption: node.name == caption
+                           and node.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+                for caption in ("Старт", "Стоп", "Отмена"))
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
         if self.process.poll() is None:

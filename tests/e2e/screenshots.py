@@ -12,6 +12,7 @@ import time
 
 from PIL import Image, ImageDraw, ImageFont
 
+from checks import pictures_after_releases
 from realwindow import LEFT, RIGHT, AccessibilityBus, ProgramWindow, XServer
 
 FRAME_STYLES = ["bsEmbossed (at start)", "bsNone", "bsSingle", "bsDouble", "bsRaisedPanel",
@@ -36,12 +37,7 @@ def labelled_column(pictures, labels):
 
 
 def cycle(app, button, count):
-    pictures = [app.display_picture()]
-    for _ in range(count):
-        app.click(app.display, button)
-        time.sleep(0.15)
-        pictures.append(app.display_picture())
-    return pictures
+    return pictures_after_releases(lambda: app.click(app.display, button), app.display_picture, count)
 
 
 def main():

@@ -21,7 +21,7 @@ from io import BytesIO
 
 from PIL import Image
 
-from realwindow import Session
+from realwindow import Session, session_environment
 
 # Linux input event codes, which Wayland passes as they are.
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # X11 numbering: left, middle, right
@@ -45,6 +45,8 @@ class WaylandClient:
 
     def __init__(self, path):
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        # Every read waits at most this long for the compositor.
+        self.socket.settimeout(10)
         self.socket.connect(path)
         self.next_id = 2  # 1 is wl_display
         self.buffer = b""
@@ -226,14 +228,19 @@ class WaylandSession(Session):
         self.log = open(os.path.join(self.folder, "sway.log"), "w")
         self.sway = subprocess.Popen(command, env=environment, stdout=self.log, stderr=subprocess.STDOUT)
         self.server_pid = self.sway.pid  # setpriv runs sway in its own place
-        deadline = time.monotonic() + 10
-        while not (self._socket("wayland-1") and self._socket("sway-ipc.")):
-            if self.sway.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("sway did not start; see " + self.log.name)
-            time.sleep(0.02)
-        self.wayland_socket = self._socket("wayland-1")
-        self.ipc_socket = self._socket("sway-ipc.")
-        self.input = VirtualInput(self.wayland_socket, width, height)
+        self.input = None
+        try:
+            deadline = time.monotonic() + 10
+            while not (self._socket("wayland-1") and self._socket("sway-ipc.")):
+                if self.sway.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("sway did not start; see " + self.log.name)
+                time.sleep(0.02)
+            self.wayland_socket = self._socket("wayland-1")
+            self.ipc_socket = self._socket("sway-ipc.")
+            self.input = VirtualInput(self.wayland_socket, width, height)
+        except BaseException:
+            self.close()
+            raise
         self.pointer = (0, 0)
 
     def _socket(self, prefix):
@@ -243,8 +250,10 @@ class WaylandSession(Session):
         return None
 
     def close(self):
-        self.input.client.socket.close()
-        self.sway.terminate()
+        if self.input:
+            self.input.client.socket.close()
+        if self.sway.poll() is None:
+            self.sway.terminate()
         self.sway.wait(timeout=10)
         self.log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -328,7 +337,7 @@ class WaylandSession(Session):
         if x <= self.pointer[0] < x + width and y <= self.pointer[1] < y + height:
             parked = self.pointer
             self.move((self.size[0] - 1, self.size[1] - 1))
-        environment = dict(os.environ, **self.environment())
+        environment = session_environment(self)
         result = subprocess.run(["grim", "-g", f"{x},{y} {width}x{height}", "-"], check=True,
                                 capture_output=True, env=environment, timeout=10)
         if parked:

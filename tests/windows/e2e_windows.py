@@ -17,7 +17,8 @@ import time
 import unittest
 
 import segments
-from realwindow import LEFT, RIGHT, TITLE, XServer, milliseconds, settled, wait_until
+from checks import assert_counting, assert_shows_interval, pictures_after_releases
+from realwindow import LEFT, RIGHT, TITLE, XServer, milliseconds, session_environment, settled, wait_until
 
 PROGRAM = None
 WINE_RUN = None
@@ -59,7 +60,7 @@ def setUpModule():
     global SERVER
     SERVER = XServer(*SCREEN)
     # Timing is measured in a settled Wine session on this suite's X server.
-    subprocess.run([WINE_RUN, "--settled"], env=dict(os.environ, **SERVER.environment()), check=True,
+    subprocess.run([WINE_RUN, "--settled"], env=session_environment(SERVER), check=True,
                    timeout=120)
 
 
@@ -73,12 +74,16 @@ class WineProgramWindow:
     def __init__(self, server):
         self.server = server
         self.errors = tempfile.TemporaryFile()
-        environment = dict(os.environ, **server.environment())
+        environment = session_environment(server)
         self.process = subprocess.Popen([WINE_RUN, PROGRAM], env=environment, stdout=subprocess.DEVNULL,
                                          stderr=self.errors)
-        # Found by its title: the suite runs one program at a time.
-        self.window = wait_until(lambda: server.find_window(None, TITLE), timeout=60, what="the window")
-        self.origin = wait_until(self._find_display, timeout=10, what="the display to show a time")
+        try:
+            # Found by its title: the suite runs one program at a time.
+            self.window = wait_until(lambda: server.find_window(None, TITLE), timeout=60, what="the window")
+            self.origin = wait_until(self._find_display, timeout=10, what="the display to show a time")
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
         if self.process.poll() is None:
@@ -132,19 +137,11 @@ class WindowsTestCase(unittest.TestCase):
             picture.save(os.path.join(ARTIFACTS, name + ".png"))
 
     def assertShowsInterval(self, start, stop, plus=0):
-        shown = milliseconds(self.app.settled_text())
-        low = (stop[0] - start[1]) * 1000 + plus
-        high = (stop[1] - start[0]) * 1000 + plus
-        print(f"  shown {shown} ms, measured {low:.1f}..{high:.1f} ms, deviation from the middle"
-              f" {shown - (low + high) / 2:+.1f} ms", file=sys.stderr)
-        self.assertGreaterEqual(shown, low - HANDLING_SLACK_MS)
-        self.assertLessEqual(shown, high + HANDLING_SLACK_MS)
-        return shown
+        return assert_shows_interval(self, milliseconds(self.app.settled_text()), start, stop, plus,
+                                     HANDLING_SLACK_MS)
 
     def assertCounting(self):
-        first = milliseconds(self.app.text())
-        wait_until(lambda: milliseconds(self.app.text() or "00:00.000") >= first + 50, timeout=5,
-                   what="the count to advance")
+        assert_counting(self.app.text)
 
 
 class WindowTest(WindowsTestCase):
@@ -204,13 +201,8 @@ class CountingTest(WindowsTestCase):
 
 class LookTest(WindowsTestCase):
     def cycle(self, button, steps):
-        pictures = [self.app.display_picture()]
-        for _ in range(steps):
-            before = pictures[-1].tobytes()
-            self.app.click((DISPLAY_SIZE[0] // 2, DISPLAY_SIZE[1] // 2), button)
-            pictures.append(wait_until(lambda: (p := self.app.display_picture()).tobytes() != before and p,
-                                       timeout=5, what="the display to change"))
-        return pictures
+        middle = (DISPLAY_SIZE[0] // 2, DISPLAY_SIZE[1] // 2)
+        return pictures_after_releases(lambda: self.app.click(middle, button), self.app.display_picture, steps)
 
     def test_left_releases_step_through_nine_frames(self):
         pictures = self.cycle(LEFT, 9)

@@ -22,7 +22,7 @@ import zipfile
 
 import pefile
 
-from realwindow import TITLE, XServer, wait_until
+from realwindow import TITLE, XServer, session_environment, wait_until
 
 ARGUMENTS = None
 OBJDUMP = "x86_64-w64-mingw32-objdump"
@@ -56,7 +56,7 @@ def wine_environment(server):
     """Every Wine program of a test runs on its X server: the first one of a
     Wine session starts the desktop process that all the later ones share.
     The search path is empty, so that nothing outside the package is found."""
-    return dict(os.environ, **server.environment(), WINEPATH="")
+    return session_environment(server, {"WINEPATH": ""})
 
 
 def run_and_close(server, program):
