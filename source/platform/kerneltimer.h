@@ -26,6 +26,8 @@ public:
     static Created create(std::function<void()> expired);
 
     virtual ~KernelTimer() = default;
+    KernelTimer(const KernelTimer &) = delete;
+    KernelTimer &operator=(const KernelTimer &) = delete;
 
     // Expires every interval from now; false where the system refused.
     virtual bool start(int milliseconds) = 0;
@@ -33,6 +35,4 @@ public:
 
 protected:
     KernelTimer() = default;
-    KernelTimer(const KernelTimer &) = delete;
-    KernelTimer &operator=(const KernelTimer &) = delete;
 };

@@ -6,7 +6,7 @@
 
 #include "days.h"
 
-#include <time.h>
+#include <ctime>
 
 double readingAt(const timespec &utc, LocalTimeConversion toLocalTime)
 {

@@ -83,7 +83,7 @@ void tst_PeriodicTimer::lateExpiriesComeAsOne()
     timer.setInterval(1);
     QSignalSpy timeouts(&timer, &PeriodicTimer::timeout);
     timer.start();
-    QTRY_VERIFY(timeouts.size() >= 1);
+    QTRY_VERIFY(!timeouts.isEmpty());
 
     QThread::msleep(50);
     const qsizetype before = timeouts.size();
