@@ -47,9 +47,9 @@ void Application::choosePlatformDefaults()
 // without a GPU), though the widgets paint into shared-memory buffers and
 // never use it. Where the compositor draws the decorations itself, the
 // program tells Qt to draw none, and so the question is never asked; where
-// it does not (weston, GNOME), the window keeps Qt's title bar. Qt 6.8 no
-// longer sets up the integration to answer that question; with it this can
-// go.
+// it does not (weston, GNOME), the window keeps Qt's title bar. Later Qt
+// asks that question without the integration (so Qt 6.8's plugin reads);
+// with such a Qt this can go.
 void Application::chooseWaylandDecorations()
 {
     if (qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION"))
