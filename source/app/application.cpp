@@ -18,6 +18,7 @@ Application::Application(int &argc, char **argv)
     // Lets the desktop match the window to its menu entry and icon.
     setDesktopFileName(QStringLiteral("org.kavrelotin.Kavrelotin"));
     enableDetectableAutoRepeat();
+    chooseWaylandDecorations();
 }
 
 void Application::setIdentity()
@@ -30,7 +31,6 @@ void Application::setIdentity()
 
 void Application::choosePlatformDefaults()
 {
-    chooseWaylandDecorations();
     // On X11 the window's pixels go to the server through the socket, not
     // through shared memory. The display repaints the same few digits every
     // frame, and with shared memory each repaint of pixels the server was
@@ -41,26 +41,18 @@ void Application::choosePlatformDefaults()
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
-// Qt 6.4's Wayland plugin, asked whether it may decorate the window itself,
-// first sets up its EGL client buffer integration, which loads Mesa (about
-// 50 MiB resident, and some 35 ms before the first frame on a machine
-// without a GPU), though the widgets paint into shared-memory buffers and
-// never use it. Where the compositor draws the decorations itself, the
-// program tells Qt to draw none, and so the question is never asked; where
-// it does not (weston, GNOME), the window keeps Qt's title bar. Later Qt
-// asks that question without the integration (so Qt 6.8's plugin reads);
-// with such a Qt this can go.
+// Qt 6.4's Wayland plugin, asked whether it may decorate a window itself,
+// first sets up its EGL client buffer integration, which loads Mesa, though
+// the widgets paint into shared-memory buffers and never use it. Where the
+// compositor draws the decorations, the program tells Qt to draw none, and
+// the question is never asked. Qt reads that setting once, when the first
+// window is shown, and by then the application object has connected: the
+// compositor is asked on that connection, after Qt chose the platform.
+// Where it leaves the decorations to the program, or gives no answer, Qt
+// decides as it always does.
 void Application::chooseWaylandDecorations()
 {
-    if (qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION"))
-        return;
-    // Qt goes to Wayland when told to, or when it finds a Wayland session
-    // and nobody chose otherwise.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const bool wayland = platform.isEmpty()
-            ? qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland"
-            : platform.startsWith("wayland");
-    if (wayland && compositorDecoratesWindows())
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION") && compositorDecoratesWindows())
         qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 }
 

@@ -29,7 +29,7 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
-    static void chooseWaylandDecorations();
+    void chooseWaylandDecorations();
     void showError(const QString &message);
 
     bool m_showingError = false;

@@ -7,7 +7,9 @@
 #include "ui_main.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 
 namespace {
 // Reset always shows this, whatever the locale's time separator.
@@ -59,6 +61,24 @@ void TForm1::showEvent(QShowEvent *event)
             move(fittedPosition(frame, shown->availableGeometry()));
     }
     QWidget::showEvent(event);
+}
+
+// Qt 6.4's Wayland plugin fits a title bar of its own into the size the
+// window had, when the compositor's word that the window is to draw one comes
+// only with the window's first configure (xdg-decoration answered "client
+// side"): the client area would lose the frame's size and show scroll bars.
+// A frame that appears and takes its room from the client area gives it back.
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QWindow *const window = windowHandle();
+    if (!window)
+        return;
+    const QMargins frame = window->frameMargins();
+    const bool frameAppeared = m_frame.isNull() && !frame.isNull();
+    m_frame = frame;
+    if (frameAppeared && event->size().grownBy(frame) == event->oldSize())
+        resize(event->oldSize());
 }
 
 void TForm1::Timer1Timer()

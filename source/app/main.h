@@ -30,6 +30,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private slots:
     void Timer1Timer();
@@ -43,5 +44,6 @@ private:
     PeriodicTimer Timer1{this};
     Stopwatch m_stopwatch;
     ElapsedText m_elapsedText;
+    QMargins m_frame; // as at the last resize
     bool m_placed = false;
 };

@@ -3,36 +3,186 @@
 
 #include "waylanddecorations.h"
 
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/qpa/qplatformnativeinterface.h>
+
 #include <wayland-client.h>
 
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
 namespace {
-void announced(void *offered, wl_registry *, uint32_t, const char *interface, uint32_t)
+using Clock = std::chrono::steady_clock;
+
+// A compositor answers within a round trip or two, well under a millisecond
+// when idle. One that keeps the program waiting longer leaves the choice to
+// Qt, which takes either answer correctly itself.
+constexpr std::chrono::milliseconds answerTime(500);
+
+template<auto destroy>
+struct Destroy
 {
-    if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0)
-        *static_cast<bool *>(offered) = true;
+    template<typename Object>
+    void operator()(Object *object) const
+    {
+        destroy(object);
+    }
+};
+template<typename Object, auto destroy>
+using Owned = std::unique_ptr<Object, Destroy<destroy>>;
+
+void destroyDisplayWrapper(wl_display *wrapper)
+{
+    wl_proxy_wrapper_destroy(wrapper);
+}
+
+// The globals the question needs, bound on the program's own event queue.
+struct Globals
+{
+    Owned<wl_compositor, wl_compositor_destroy> compositor;
+    Owned<xdg_wm_base, xdg_wm_base_destroy> shell;
+    Owned<zxdg_decoration_manager_v1, zxdg_decoration_manager_v1_destroy> decorations;
+};
+
+void announced(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t)
+{
+    auto *globals = static_cast<Globals *>(data);
+    const auto bind = [&](const wl_interface &wanted) { return wl_registry_bind(registry, name, &wanted, 1); };
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !globals->compositor)
+        globals->compositor.reset(static_cast<wl_compositor *>(bind(wl_compositor_interface)));
+    else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && !globals->shell)
+        globals->shell.reset(static_cast<xdg_wm_base *>(bind(xdg_wm_base_interface)));
+    else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0 && !globals->decorations)
+        globals->decorations.reset(static_cast<zxdg_decoration_manager_v1 *>(bind(zxdg_decoration_manager_v1_interface)));
 }
 
 void withdrawn(void *, wl_registry *, uint32_t) {}
 
 constexpr wl_registry_listener registryListener{announced, withdrawn};
+
+void synced(void *done, wl_callback *, uint32_t)
+{
+    *static_cast<bool *>(done) = true;
+}
+
+constexpr wl_callback_listener syncListener{synced};
+
+void pinged(void *, xdg_wm_base *shell, uint32_t serial)
+{
+    xdg_wm_base_pong(shell, serial);
+}
+
+constexpr xdg_wm_base_listener shellListener{pinged};
+
+// What the compositor said of the window.
+struct Answer
+{
+    bool configured = false;
+    uint32_t mode = 0;
+};
+
+void decorationConfigured(void *answer, zxdg_toplevel_decoration_v1 *, uint32_t mode)
+{
+    static_cast<Answer *>(answer)->mode = mode;
+}
+
+constexpr zxdg_toplevel_decoration_v1_listener decorationListener{decorationConfigured};
+
+// The decoration's configure comes before the surface's, which ends it.
+void surfaceConfigured(void *answer, xdg_surface *, uint32_t)
+{
+    static_cast<Answer *>(answer)->configured = true;
+}
+
+constexpr xdg_surface_listener surfaceListener{surfaceConfigured};
+
+// Dispatches the queue's events until done() holds: false at the deadline or
+// on a broken connection. Qt's event thread reads the same connection; the
+// prepare-read protocol lets either thread read, each queue's events going to
+// its queue.
+template<typename Done>
+bool dispatchUntil(wl_display *display, wl_event_queue *queue, Clock::time_point deadline, Done done)
+{
+    while (!done()) {
+        if (wl_display_prepare_read_queue(display, queue) != 0) {
+            if (wl_display_dispatch_queue_pending(display, queue) < 0)
+                return false;
+            continue;
+        }
+        wl_display_flush(display);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd connection{wl_display_get_fd(display), POLLIN, 0};
+        const int ready = left.count() > 0 ? poll(&connection, 1, int(left.count())) : 0;
+        if (ready <= 0) {
+            wl_display_cancel_read(display);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        if (wl_display_read_events(display) < 0 || wl_display_dispatch_queue_pending(display, queue) < 0)
+            return false;
+    }
+    return true;
+}
+
+// The connection the application made: Qt 6.4 offers it through the
+// platform's native interface (later Qt also as QNativeInterface).
+wl_display *applicationDisplay()
+{
+    if (!QGuiApplication::platformName().startsWith(u"wayland"))
+        return nullptr;
+    QPlatformNativeInterface *const native = QGuiApplication::platformNativeInterface();
+    return native ? static_cast<wl_display *>(native->nativeResourceForIntegration("wl_display")) : nullptr;
+}
 } // namespace
 
 bool compositorDecoratesWindows()
 {
-    // WAYLAND_DISPLAY, or wayland-0, in XDG_RUNTIME_DIR: where Qt connects.
-    const std::unique_ptr<wl_display, decltype(&wl_display_disconnect)> display(wl_display_connect(nullptr),
-                                                                                 &wl_display_disconnect);
+    wl_display *const display = applicationDisplay();
     if (!display)
         return false;
-    const std::unique_ptr<wl_registry, decltype(&wl_registry_destroy)> registry(wl_display_get_registry(display.get()),
-                                                                               &wl_registry_destroy);
-    bool offered = false;
-    wl_registry_add_listener(registry.get(), &registryListener, &offered);
-    // Every global is announced before the round trip's reply.
-    if (wl_display_roundtrip(display.get()) < 0)
+    const Clock::time_point deadline = Clock::now() + answerTime;
+
+    // Everything below is on a queue of its own, so that none of it reaches
+    // Qt's handlers; declared first, it goes last.
+    const Owned<wl_event_queue, wl_event_queue_destroy> queue(wl_display_create_queue(display));
+    const Owned<wl_display, destroyDisplayWrapper> wrapper(static_cast<wl_display *>(wl_proxy_create_wrapper(display)));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(wrapper.get()), queue.get());
+
+    Globals globals;
+    const Owned<wl_registry, wl_registry_destroy> registry(wl_display_get_registry(wrapper.get()));
+    wl_registry_add_listener(registry.get(), &registryListener, &globals);
+    bool listed = false;
+    const Owned<wl_callback, wl_callback_destroy> sync(wl_display_sync(wrapper.get()));
+    wl_callback_add_listener(sync.get(), &syncListener, &listed);
+    if (!dispatchUntil(display, queue.get(), deadline, [&] { return listed; }))
         return false;
-    return offered;
+    if (!globals.compositor || !globals.shell || !globals.decorations)
+        return false;
+    xdg_wm_base_add_listener(globals.shell.get(), &shellListener, nullptr);
+
+    // A window that is never given a buffer, so never shown, asking what
+    // Qt's window asks: nothing in particular (Qt 6.4 unsets the mode). Its
+    // own events (the toplevel's size) have no listener and are dropped.
+    Answer answer;
+    const Owned<wl_surface, wl_surface_destroy> surface(wl_compositor_create_surface(globals.compositor.get()));
+    const Owned<xdg_surface, xdg_surface_destroy> shellSurface(
+            xdg_wm_base_get_xdg_surface(globals.shell.get(), surface.get()));
+    xdg_surface_add_listener(shellSurface.get(), &surfaceListener, &answer);
+    const Owned<xdg_toplevel, xdg_toplevel_destroy> toplevel(xdg_surface_get_toplevel(shellSurface.get()));
+    const Owned<zxdg_toplevel_decoration_v1, zxdg_toplevel_decoration_v1_destroy> decoration(
+            zxdg_decoration_manager_v1_get_toplevel_decoration(globals.decorations.get(), toplevel.get()));
+    zxdg_toplevel_decoration_v1_add_listener(decoration.get(), &decorationListener, &answer);
+    zxdg_toplevel_decoration_v1_unset_mode(decoration.get());
+    wl_surface_commit(surface.get());
+    const bool answered = dispatchUntil(display, queue.get(), deadline, [&] { return answer.configured; });
+    return answered && answer.mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
 }

@@ -14,9 +14,12 @@ import argparse
 import os
 import random
 import re
+import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -27,6 +30,7 @@ from checks import assert_counting, assert_shows_interval, pictures_after_releas
 from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, ProgramWindow, XServer, milliseconds, pump_events, \
     session_environment, settled, wait_until
 from wayland import WaylandSession, WestonSession
+from waylandproxy import DecorationProxy
 
 PROGRAM = None
 ARTIFACTS = None
@@ -486,6 +490,32 @@ class DecorationTest(unittest.TestCase):
             shown.save(os.path.join(ARTIFACTS, "weston-window.png"))
         self.assertEqual(shown.tobytes(), as_qt_draws_it.tobytes())
 
+    def test_a_compositor_that_leaves_decorations_to_the_client_gets_the_title_bar(self):
+        # xdg-decoration offered, and every window answered "client side":
+        # the window has Qt's title bar, and its client area keeps its size,
+        # as where the protocol is not offered at all.
+        with WestonSession() as weston:
+            as_qt_draws_it = self.run_on_weston(weston, {"QT_WAYLAND_DISABLE_WINDOWDECORATION": "0"})
+            with DecorationProxy(weston.wayland_socket, os.path.join(weston.runtime, "wayland-proxy")) as proxy:
+                shown = self.run_on_weston(weston, {"WAYLAND_DISPLAY": proxy.path})
+                buffers = sorted(set(proxy.buffer_sizes))
+        if ARTIFACTS:
+            shown.save(os.path.join(ARTIFACTS, "weston-client-side-window.png"))
+        self.assertIn((237 + 6, 67 + 33), buffers)
+        # Qt's title bar centres the title by a width it measures anew after
+        # its first paint, so a title bar painted twice (here: at the size
+        # that was taken back, then at the window's own) sets it a few pixels
+        # to the left: the title's strip is left out.
+        self.assertEqual(without_title(shown).tobytes(), without_title(as_qt_draws_it).tobytes())
+
+
+def without_title(window):
+    """A window as window_around_the_display gives it, with the strip of the
+    title bar between the icon and the buttons blanked."""
+    blanked = window.copy()
+    blanked.paste((255, 0, 255), (30, 0, 170, 30))
+    return blanked
+
 
 def window_around_the_display(screen):
     """The window's client area, found by the display's black inside (the
@@ -498,6 +528,84 @@ def window_around_the_display(screen):
         raise AssertionError("no display in the screenshot")
     left, top = box[0] - 2, panel + box[1] - 2
     return screen.crop((left, top - 30, left + 237, top + 67))
+
+
+class SilentCompositor:
+    """A Wayland socket that takes connections and never answers, as a
+    stopped compositor or a stalled forwarding does."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="kavrelotin-silent-")
+        self.path = os.path.join(self.folder, "wayland-silent")
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.path)
+        self.listener.listen()
+        self.connections = []
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                self.connections.append(self.listener.accept()[0])
+            except OSError:
+                return
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.listener.close()
+        for connection in self.connections:
+            connection.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class StartupTest(unittest.TestCase):
+    """The program starts where a plain Qt program starts: on a connection
+    a launcher hands it, and on the platform the user chose, without waiting
+    on a compositor it was not told to use."""
+
+    def setUp(self):
+        if PLATFORM != "wayland":
+            self.skipTest("Wayland connections")
+
+    def test_a_connection_handed_over_by_a_launcher(self):
+        # The launcher connects, and passes the connection on in
+        # WAYLAND_SOCKET, with no WAYLAND_DISPLAY; the compositor takes the
+        # launcher for the window's owner.
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+            connection.connect(SESSION.wayland_socket)
+            environment = {**program_environment(), "WAYLAND_DISPLAY": None,
+                           "WAYLAND_SOCKET": str(connection.fileno())}
+            with ProgramWindow(SESSION, PROGRAM, env=environment, pass_fds=(connection.fileno(),),
+                               window_owner=os.getpid()) as app:
+                connection.close()
+                app.click(app.start)
+                assert_counting(app.text)
+                app.request_close()
+                self.assertEqual(app.process.wait(timeout=10), 0)
+
+    def test_another_platform_never_waits_on_the_compositor(self):
+        with SilentCompositor() as silent:
+            # Named on the command line, Qt's way and as --help writes it.
+            environment = {**program_environment(), "WAYLAND_DISPLAY": silent.path, "XDG_SESSION_TYPE": "wayland",
+                           "QT_QPA_PLATFORM": None}
+            with XServer() as x11:
+                for option in ("-platform", "--platform"):
+                    with self.subTest(option=option), \
+                            ProgramWindow(x11, PROGRAM, env=environment, arguments=(option, "xcb")) as app:
+                        app.request_close()
+                        self.assertEqual(app.process.wait(timeout=10), 0)
+            process = subprocess.Popen([PROGRAM, "-platform", "offscreen"], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL,
+                                       env=session_environment(x11, {**environment, "DISPLAY": None}))
+            try:
+                time.sleep(1.5)
+                self.assertIsNone(process.poll(), "the program ended")
+            finally:
+                process.kill()
+                process.wait(timeout=10)
+            self.assertEqual(len(silent.connections), 0, "the program connected to the compositor")
 
 
 class FrameRateTest(unittest.TestCase):

@@ -65,12 +65,14 @@ def settled(read, quiet=0.06, timeout=10.0):
 
 def session_environment(session, extra=None):
     """This process's environment for a program of the session: the display
-    variables of another session taken out, the session's own put in."""
+    variables of another session taken out, the session's own put in, then
+    extra's (a None takes one out)."""
     environment = {key: value for key, value in os.environ.items()
                    if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     environment.update(session.environment())
     environment.update(extra or {})
-    return environment
+    # None in extra takes a variable out.
+    return {key: value for key, value in environment.items() if value is not None}
 
 
 def read_line(descriptor, timeout, what):
@@ -293,14 +295,18 @@ class ProgramWindow:
     """One run of the program, found in its window session and on the AT-SPI
     bus. Positions are the session's screen coordinates."""
 
-    def __init__(self, session, program, env=None, wrapper=(), timeout=10.0, stderr=subprocess.DEVNULL):
-        """wrapper: a command to run the program under, such as valgrind."""
+    def __init__(self, session, program, env=None, wrapper=(), timeout=10.0, stderr=subprocess.DEVNULL,
+                 arguments=(), pass_fds=(), window_owner=None):
+        """wrapper: a command to run the program under, such as valgrind.
+        window_owner: the process the window session takes for the window's
+        owner, where another one than the program made its connection."""
         self.session = session
         environment = session_environment(session, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", **(env or {})})
-        self.process = subprocess.Popen([*wrapper, program], env=environment, stdout=subprocess.DEVNULL,
-                                        stderr=stderr)
+        self.process = subprocess.Popen([*wrapper, program, *arguments], env=environment, stdout=subprocess.DEVNULL,
+                                        stderr=stderr, pass_fds=pass_fds)
+        owner = window_owner or self.process.pid
         try:
-            self.window = wait_until(lambda: session.find_window(self.process.pid, TITLE), timeout=timeout,
+            self.window = wait_until(lambda: session.find_window(owner, TITLE), timeout=timeout,
                                      what="the window")
             self.application = wait_until(self._find_application, timeout=timeout,
                                           what="the window on the accessibility bus")

@@ -1,0 +1,211 @@
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
+"""A Wayland socket in front of a compositor that offers no xdg-decoration
+(weston): it adds zxdg_decoration_manager_v1 and answers every window's
+decoration "client side", as a compositor whose default is the client's own
+decorations does. Everything else passes through, file descriptors
+included.
+
+The compositor never learns of the added objects. So that object ids stay
+the same on both sides, each one the client makes is made on the compositor
+as a wl_subcompositor, which has no events and whose destroy, like the added
+objects', is request 0 without arguments.
+"""
+
+import os
+import socket
+import struct
+import threading
+
+ADDED_NAME = 0xFFF0  # the added global's name, far above the compositor's
+MANAGER = "zxdg_decoration_manager_v1"
+CLIENT_SIDE = 1
+
+
+def string(text):
+    data = text.encode() + b"\0"
+    return struct.pack("<I", len(data)) + data + b"\0" * (-len(data) % 4)
+
+
+def read_string(body, offset):
+    length = struct.unpack_from("<I", body, offset)[0]
+    text = body[offset + 4:offset + 4 + length - 1].decode()
+    return text, offset + 4 + length + (-length % 4)
+
+
+def message(sender, opcode, body=b""):
+    return struct.pack("<II", sender, (8 + len(body)) << 16 | opcode) + body
+
+
+class MessageStream:
+    """Whole messages, with the file descriptors received so far, off one
+    socket."""
+
+    def __init__(self, connection):
+        self.connection = connection
+        self.buffer = b""
+
+    def read(self):
+        data, fds, _, _ = socket.recv_fds(self.connection, 65536, 64)
+        if not data:
+            return None, fds
+        self.buffer += data
+        messages = []
+        while len(self.buffer) >= 8:
+            sender, word = struct.unpack_from("<II", self.buffer)
+            size = word >> 16
+            if len(self.buffer) < size:
+                break
+            messages.append((sender, word & 0xFFFF, self.buffer[8:size]))
+            self.buffer = self.buffer[size:]
+        return messages, fds
+
+
+class Connection:
+    """One client, and its own connection to the compositor."""
+
+    def __init__(self, proxy, client, upstream_path):
+        self.proxy = proxy
+        self.client = client
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.connect(upstream_path)
+        self.client_lock = threading.Lock()
+        self.registries = set()
+        self.stand_in_name = None
+        self.shm = set()
+        self.pools = set()
+        self.managers = {}  # added manager id -> its registry
+        self.decorations = set()
+        self.stand_ins = set()  # ids the compositor knows as wl_subcompositors
+        for target in (self.from_client, self.from_server):
+            threading.Thread(target=target, daemon=True).start()
+
+    def send_client(self, data, fds=()):
+        with self.client_lock:
+            socket.send_fds(self.client, [data], list(fds)) if fds else self.client.sendall(data)
+
+    def stand_in(self, registry, new_id):
+        self.stand_ins.add(new_id)
+        return message(registry, 0, struct.pack("<I", self.stand_in_name) + string("wl_subcompositor")
+                       + struct.pack("<II", 1, new_id))
+
+    def from_client(self):
+        stream = MessageStream(self.client)
+        try:
+            while True:
+                messages, fds = stream.read()
+                if messages is None:
+                    break
+                out = b""
+                for sender, opcode, body in messages:
+                    out += self.request(sender, opcode, body)
+                if out or fds:
+                    socket.send_fds(self.server, [out], fds) if fds else self.server.sendall(out)
+                for fd in fds:
+                    os.close(fd)
+        except OSError:
+            pass
+        self.close()
+
+    def request(self, sender, opcode, body):
+        """What goes on to the compositor for one request of the client."""
+        original = message(sender, opcode, body)
+        if sender == 1 and opcode == 1:  # wl_display.get_registry
+            registry = struct.unpack_from("<I", body)[0]
+            self.registries.add(registry)
+            self.send_client(message(registry, 0, struct.pack("<I", ADDED_NAME) + string(MANAGER)
+                                     + struct.pack("<I", 1)))
+        elif sender in self.registries and opcode == 0:  # wl_registry.bind
+            name = struct.unpack_from("<I", body)[0]
+            interface, offset = read_string(body, 4)
+            _, new_id = struct.unpack_from("<II", body, offset)
+            if name == ADDED_NAME:
+                self.managers[new_id] = sender
+                return self.stand_in(sender, new_id)
+            if interface == "wl_shm":
+                self.shm.add(new_id)
+        elif sender in self.managers and opcode == 1:  # get_toplevel_decoration
+            new_id = struct.unpack_from("<I", body)[0]
+            self.decorations.add(new_id)
+            return self.stand_in(self.managers[sender], new_id)
+        elif sender in self.decorations and opcode in (1, 2):  # set_mode, unset_mode
+            self.send_client(message(sender, 0, struct.pack("<I", CLIENT_SIDE)))  # configure
+            return b""
+        elif sender in self.shm and opcode == 0:  # wl_shm.create_pool
+            self.pools.add(struct.unpack_from("<I", body)[0])
+        elif sender in self.pools and opcode == 0:  # wl_shm_pool.create_buffer
+            width, height = struct.unpack_from("<ii", body, 8)
+            self.proxy.buffer_sizes.append((width, height))
+        return original
+
+    def from_server(self):
+        stream = MessageStream(self.server)
+        try:
+            while True:
+                messages, fds = stream.read()
+                if messages is None:
+                    break
+                out = b""
+                for sender, opcode, body in messages:
+                    out += self.event(sender, opcode, body)
+                if out or fds:
+                    self.send_client(out, fds)
+                for fd in fds:
+                    os.close(fd)
+        except OSError:
+            pass
+        self.close()
+
+    def event(self, sender, opcode, body):
+        """What goes on to the client for one event of the compositor."""
+        if sender in self.registries and opcode == 0:  # wl_registry.global
+            name = struct.unpack_from("<I", body)[0]
+            interface, _ = read_string(body, 4)
+            if interface == "wl_subcompositor" and self.stand_in_name is None:
+                self.stand_in_name = name
+        elif sender == 1 and opcode == 1:  # wl_display.delete_id
+            deleted = struct.unpack_from("<I", body)[0]
+            for ids in (self.stand_ins, self.decorations, self.shm, self.pools, self.registries):
+                ids.discard(deleted)
+            self.managers.pop(deleted, None)
+        return message(sender, opcode, body)
+
+    def close(self):
+        for end in (self.client, self.server):
+            try:
+                end.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+class DecorationProxy:
+    """Listens at path, in front of the compositor's socket at upstream."""
+
+    def __init__(self, upstream, path):
+        self.path = path
+        self.buffer_sizes = []
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        self.listener.listen()
+        self.connections = []
+        threading.Thread(target=self.accept, args=(upstream,), daemon=True).start()
+
+    def accept(self, upstream):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections.append(Connection(self, client, upstream))
+
+    def close(self):
+        self.listener.close()
+        for connection in self.connections:
+            connection.close()
+        os.unlink(self.path)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
