@@ -3,21 +3,49 @@
 
 #pragma once
 
+#include <QtCore/QCommandLineParser>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <optional>
 
-// The program takes no arguments of its own but --help and --version, which
-// it answers without a display, as a packager's script or a terminal without
-// one calls them. Any other command line starts the program as usual, and
-// the application object takes Qt's own options from it.
+// The program's command line: --help and --version, which it answers
+// without a display, as a packager's script or a terminal without one calls
+// them, and the options Qt takes itself (-platform, -display, -session, as
+// a session manager passes it...). Anything else is a mistake, which the
+// program names and ends on, as is an argument that is not an option.
+class CommandLine
+{
+public:
+    enum class Request { Run, Help, Version, Mistake };
 
-// The text that answers the command line, or nothing if it asks for none.
-// Needs the application object (any kind) for the program's name.
-std::optional<QString> commandLineAnswer(const QStringList &arguments);
+    explicit CommandLine(const QStringList &arguments);
 
-// Prints that answer, where there is one, and returns the exit code. Called
-// before the application object exists: it makes a display-less one itself,
-// and only when the command line asks.
+    Request request() const { return m_request; }
+
+    // What the program prints for the request: the help or the version
+    // (which need the application object, any kind, for the program's
+    // name), or what the mistake is, in a sentence.
+    QString answer() const;
+
+    // The window system chosen with -platform, empty if none was.
+    QString platform() const { return m_parser.value(m_platform); }
+    // Whether -display names an X display.
+    bool namesDisplay() const { return m_parser.isSet(m_display); }
+
+private:
+    QCommandLineParser m_parser;
+    QCommandLineOption m_help;
+    QCommandLineOption m_version;
+    QCommandLineOption m_platform;
+    QCommandLineOption m_display;
+    Request m_request = Request::Run;
+    QString m_mistake;
+};
+
+// Answers the command line where it asks for help or the version, or is
+// mistaken, and ends the program where Qt would find no display to open the
+// window on: returns the exit code then, or nothing if the program is to
+// start. Called before the application object exists; it makes a
+// display-less one itself, only for the help and the version.
 std::optional<int> answerCommandLine(int argc, char *argv[]);

@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "commandline.h"
+#include "displaycheck.h"
 #include "version.h"
 
 #include <QtCore/QTimer>
@@ -72,14 +73,18 @@ int openMessageBoxes()
 
 } // namespace
 
+Q_DECLARE_METATYPE(WindowSystemEnvironment)
+
 class tst_Application : public QObject
 {
     Q_OBJECT
 
 private slots:
     void identity();
-    void answersHelpAndVersion_data();
-    void answersHelpAndVersion();
+    void commandLine_data();
+    void commandLine();
+    void missingDisplay_data();
+    void missingDisplay();
     void exceptionIsShownAndTheLoopGoesOn_data();
     void exceptionIsShownAndTheLoopGoesOn();
     void failuresInARowShowOneBoxAtATime();
@@ -91,43 +96,127 @@ void tst_Application::identity()
     QCOMPARE(QApplication::applicationVersion(), QLatin1String(kavrelotinVersion));
 }
 
-// --help and --version are answered; anything else, Qt's own options
-// included, starts the program.
-void tst_Application::answersHelpAndVersion_data()
+// --help and --version are answered, whatever else the line holds; Qt's
+// own options start the program; anything else is a mistake, named.
+void tst_Application::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<CommandLine::Request>("request");
     QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("platform");
 
+    using enum CommandLine::Request;
     const QString version = QStringLiteral("Kavrelotin %1\n").arg(QLatin1String(kavrelotinVersion));
     // The usage line names the running program.
     const QString help = QStringLiteral("Usage: ");
-    QTest::newRow("--version") << QStringList{u"--version"_qs} << version;
-    QTest::newRow("-v") << QStringList{u"-v"_qs} << version;
-    QTest::newRow("after a Qt option") << QStringList{u"-platform"_qs, u"offscreen"_qs, u"--version"_qs} << version;
-    QTest::newRow("--help") << QStringList{u"--help"_qs} << help;
-    QTest::newRow("-h") << QStringList{u"-h"_qs} << help;
-    QTest::newRow("-?") << QStringList{u"-?"_qs} << help;
-    QTest::newRow("nothing") << QStringList{} << QString();
-    QTest::newRow("a Qt option") << QStringList{u"-style"_qs, u"Fusion"_qs} << QString();
-    QTest::newRow("an unknown option") << QStringList{u"--stopwatch"_qs} << QString();
-    QTest::newRow("a file name") << QStringList{u"times.txt"_qs} << QString();
+    QTest::newRow("--version") << QStringList{u"--version"_qs} << Version << version << QString();
+    QTest::newRow("-v") << QStringList{u"-v"_qs} << Version << version << QString();
+    QTest::newRow("-version") << QStringList{u"-version"_qs} << Version << version << QString();
+    QTest::newRow("after a Qt option") << QStringList{u"-platform"_qs, u"offscreen"_qs, u"--version"_qs} << Version
+                                       << version << u"offscreen"_qs;
+    QTest::newRow("--help") << QStringList{u"--help"_qs} << Help << help << QString();
+    QTest::newRow("-h") << QStringList{u"-h"_qs} << Help << help << QString();
+    QTest::newRow("-?") << QStringList{u"-?"_qs} << Help << help << QString();
+    QTest::newRow("-help") << QStringList{u"-help"_qs} << Help << help << QString();
+    QTest::newRow("both") << QStringList{u"--help"_qs, u"--version"_qs} << Version << version << QString();
+    QTest::newRow("nothing") << QStringList{} << Run << QString() << QString();
+    QTest::newRow("-platform") << QStringList{u"-platform"_qs, u"xcb"_qs} << Run << QString() << u"xcb"_qs;
+    QTest::newRow("--platform") << QStringList{u"--platform"_qs, u"wayland"_qs} << Run << QString() << u"wayland"_qs;
+    QTest::newRow("-style") << QStringList{u"-style"_qs, u"Fusion"_qs} << Run << QString() << QString();
+    QTest::newRow("-style=") << QStringList{u"-style=Fusion"_qs} << Run << QString() << QString();
+    QTest::newRow("a session manager's") << QStringList{u"-session"_qs, u"10d4e3f_1"_qs, u"-name"_qs, u"kavrelotin"_qs}
+                                         << Run << QString() << QString();
+    QTest::newRow("flags") << QStringList{u"-reverse"_qs, u"-nograb"_qs, u"-widgetcount"_qs} << Run << QString()
+                           << QString();
+    QTest::newRow("the window's") << QStringList{u"-qwindowgeometry"_qs, u"300x100+0+0"_qs, u"-qwindowtitle"_qs,
+                                                 u"T"_qs, u"-display"_qs, u":1"_qs}
+                                  << Run << QString() << QString();
+    QTest::newRow("a mistyped option") << QStringList{u"--verison"_qs} << Mistake << u"'verison'"_qs << QString();
+    QTest::newRow("an unknown one") << QStringList{u"-platform"_qs, u"xcb"_qs, u"--stopwatch"_qs} << Mistake
+                                    << u"'stopwatch'"_qs << u"xcb"_qs;
+    QTest::newRow("a file name") << QStringList{u"times.txt"_qs} << Mistake << u"'times.txt'"_qs << QString();
+    QTest::newRow("a missing value") << QStringList{u"-platform"_qs} << Mistake << u"'-platform'"_qs << QString();
 }
 
-void tst_Application::answersHelpAndVersion()
+void tst_Application::commandLine()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Request, request);
     QFETCH(QString, answer);
+    QFETCH(QString, platform);
 
-    const std::optional<QString> given = commandLineAnswer(QStringList{u"kavrelotin"_qs} + arguments);
-    if (answer.isEmpty()) {
-        QVERIFY2(!given, qPrintable(given.value_or(QString())));
-    } else if (answer.startsWith(u"Usage:")) {
-        QVERIFY(given);
-        QVERIFY2(given->contains(answer) && given->contains(u"-platform") && given->contains(u"--version"),
-                 qPrintable(*given));
-    } else {
-        QCOMPARE(given, answer);
+    const CommandLine given(QStringList{u"kavrelotin"_qs} + arguments);
+    QCOMPARE(given.request(), request);
+    QCOMPARE(given.platform(), platform);
+    const QString text = given.answer();
+    switch (request) {
+    case CommandLine::Request::Run:
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        break;
+    case CommandLine::Request::Help:
+        // The help lists the options a user is likely to want, and not
+        // -reverse, which changes nothing in this window.
+        QVERIFY2(text.startsWith(answer) && text.contains(u"--platform") && text.contains(u"--version")
+                         && !text.contains(u"reverse"),
+                 qPrintable(text));
+        break;
+    case CommandLine::Request::Version:
+        QCOMPARE(text, answer);
+        break;
+    case CommandLine::Request::Mistake:
+        QVERIFY2(text.contains(answer) && !text.contains(u'\n'), qPrintable(text));
+        break;
     }
+}
+
+// Qt's own choice of window system, and the display each needs.
+void tst_Application::missingDisplay_data()
+{
+    QTest::addColumn<WindowSystemEnvironment>("environment");
+    QTest::addColumn<QString>("missing");
+
+    const WindowSystemEnvironment none{.defaultPlatform = u"xcb"_qs};
+    const auto with = [&](auto change) {
+        WindowSystemEnvironment environment = none;
+        change(environment);
+        return environment;
+    };
+    const QString display = u"cannot open a window: no display (DISPLAY is not set)"_qs;
+    QTest::newRow("nothing") << none << display;
+    QTest::newRow("X11") << with([](auto &e) { e.x11Display = true; }) << QString();
+    QTest::newRow("Wayland") << with([](auto &e) { e.waylandDisplay = true; }) << QString();
+    QTest::newRow("a launcher's connection alone: X11 is tried")
+            << with([](auto &e) { e.waylandSocket = true; }) << display;
+    QTest::newRow("a launcher's connection, a Wayland session")
+            << with([](auto &e) { e.waylandSocket = e.waylandSession = true; }) << QString();
+    QTest::newRow("a Wayland session without a display")
+            << with([](auto &e) { e.waylandSession = true; })
+            << u"cannot open a window: no display (WAYLAND_DISPLAY and DISPLAY are not set)"_qs;
+    QTest::newRow("a Wayland session, its default socket")
+            << with([](auto &e) { e.waylandSession = e.defaultWaylandSocket = true; }) << QString();
+    QTest::newRow("the default socket outside a Wayland session")
+            << with([](auto &e) { e.defaultWaylandSocket = true; }) << display;
+    QTest::newRow("wayland chosen, only X11 there")
+            << with([](auto &e) { e.platform = u"wayland"_qs, e.x11Display = true; })
+            << u"cannot open a window: no display (WAYLAND_DISPLAY is not set)"_qs;
+    QTest::newRow("wayland-egl chosen") << with([](auto &e) { e.platform = u"wayland-egl"_qs, e.waylandDisplay = true; })
+                                        << QString();
+    QTest::newRow("xcb with arguments, chosen")
+            << with([](auto &e) { e.platform = u"xcb:nograb"_qs, e.waylandDisplay = true; }) << display;
+    QTest::newRow("a list, the second there")
+            << with([](auto &e) { e.platform = u"wayland;xcb"_qs, e.x11Display = true; }) << QString();
+    QTest::newRow("offscreen") << with([](auto &e) { e.platform = u"offscreen"_qs; }) << QString();
+    QTest::newRow("a list ending in one not judged")
+            << with([](auto &e) { e.platform = u"xcb;vnc"_qs; }) << QString();
+    QTest::newRow("a system with its own") << WindowSystemEnvironment{.defaultPlatform = u"windows"_qs} << QString();
+}
+
+void tst_Application::missingDisplay()
+{
+    QFETCH(WindowSystemEnvironment, environment);
+    QFETCH(QString, missing);
+
+    QCOMPARE(::missingDisplay(environment).value_or(QString()), missing);
 }
 
 void tst_Application::exceptionIsShownAndTheLoopGoesOn_data()

@@ -62,12 +62,36 @@ check "metainfo names release $version" grep -q "release version=\"$version\"" "
 check "the changelog's last entry is this version" bash -c "zcat '$root/usr/share/doc/kavrelotin/changelog.gz' | head -n1 | grep -qF 'kavrelotin ($version)'"
 check "the manual page reads" bash -c "man -l '$root/usr/share/man/man1/kavrelotin.1.gz' 2>&1 | grep -q 'kavrelotin - a stopwatch'"
 
-# --version and --help answer without any display, and exit with 0.
-no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
-check "--version without a display" bash -c \
-    "test \"\$(${no_display[*]} '$root/usr/bin/kavrelotin' --version)\" = 'Kavrelotin $version'"
-check "--help without a display" bash -c \
-    "${no_display[*]} '$root/usr/bin/kavrelotin' --help | grep -q '^Usage: .*kavrelotin \[options\]'"
+# The command line without any display: --version and --help answer with 0;
+# a mistake, and the missing display, are said in one line on stderr, with 1.
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE)
+command_line() {
+    local arguments=$1 code=$2 stream=$3 pattern=$4 out err status=0
+    out=$(mktemp) err=$(mktemp)
+    # shellcheck disable=SC2086 # the arguments are words
+    "${no_display[@]}" "$root/usr/bin/kavrelotin" $arguments >"$out" 2>"$err" || status=$?
+    local shown=$out silent=$err
+    if [ "$stream" = stderr ]; then shown=$err silent=$out; fi
+    local result=0
+    test "$status" -eq "$code" && grep -Eq -- "$pattern" "$shown" && test ! -s "$silent" || result=1
+    if [ "$code" -ne 0 ]; then test "$(wc -l <"$shown")" -eq 1 || result=1; fi
+    if [ $result -ne 0 ]; then echo "  exit $status; stdout: $(cat "$out"); stderr: $(cat "$err")"; fi
+    rm -f "$out" "$err"
+    return $result
+}
+while IFS='|' read -r arguments code stream pattern; do
+    check "without a display, '$arguments': exit $code, $stream" command_line "$arguments" "$code" "$stream" "$pattern"
+done <<EOF
+--version|0|stdout|^Kavrelotin $version\$
+-platform xcb --version|0|stdout|^Kavrelotin $version\$
+--help|0|stdout|^Usage: .*kavrelotin \[options\]
+--verison|1|stderr|^kavrelotin: Unknown option 'verison'\. Try 'kavrelotin --help'\.\$
+extra|1|stderr|^kavrelotin: Unexpected argument 'extra'\.
+-platform|1|stderr|^kavrelotin: Missing value after '-platform'\.
+|1|stderr|^kavrelotin: cannot open a window: no display \(DISPLAY is not set\)\$
+-platform wayland|1|stderr|no display \(WAYLAND_DISPLAY is not set\)\$
+-style Fusion -session 1_2|1|stderr|^kavrelotin: cannot open a window: no display
+EOF
 for size in 16 32 48 64 128 256; do
     check "icon ${size}x${size}" bash -c \
         "file -b '$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png' | grep -q 'PNG image data, $size x $size'"

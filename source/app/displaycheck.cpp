@@ -1,0 +1,78 @@
+// Copyright (C) 2026 The Kavrelotin developers.
+// SPDX-License-Identifier: MIT
+
+#include "displaycheck.h"
+
+#include "commandline.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStringList>
+
+namespace {
+bool variableIsSet(const char *name)
+{
+    return !qEnvironmentVariableIsEmpty(name);
+}
+
+// The window systems Qt tries, in its order (QGuiApplicationPrivate::
+// createPlatformIntegration): a Wayland session before X11, then the default.
+QStringList platformsTried(const WindowSystemEnvironment &environment)
+{
+    if (!environment.platform.isEmpty())
+        return environment.platform.split(u';', Qt::SkipEmptyParts);
+    if (environment.defaultPlatform != u"xcb")
+        return {environment.defaultPlatform};
+    QStringList tried{u"xcb"_qs};
+    if (environment.waylandDisplay || environment.waylandSession)
+        tried.prepend(u"wayland"_qs);
+    return tried;
+}
+} // namespace
+
+WindowSystemEnvironment WindowSystemEnvironment::current(const CommandLine &commandLine)
+{
+    WindowSystemEnvironment environment;
+    environment.platform = commandLine.platform();
+    if (environment.platform.isEmpty())
+        environment.platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+    environment.defaultPlatform = u"xcb"_qs;
+#endif
+    environment.x11Display = variableIsSet("DISPLAY") || commandLine.namesDisplay();
+    environment.waylandDisplay = variableIsSet("WAYLAND_DISPLAY");
+    environment.waylandSocket = variableIsSet("WAYLAND_SOCKET");
+    environment.waylandSession = qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland";
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    environment.defaultWaylandSocket = !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(u"wayland-0"_qs));
+    return environment;
+}
+
+std::optional<QString> missingDisplay(const WindowSystemEnvironment &environment)
+{
+    QStringList unset;
+    for (const QString &platform : platformsTried(environment)) {
+        const QString name = platform.section(u':', 0, 0);
+        QString variable;
+        if (name == u"xcb") {
+            if (environment.x11Display)
+                return std::nullopt;
+            variable = u"DISPLAY"_qs;
+        } else if (name.startsWith(u"wayland")) {
+            if (environment.waylandDisplay || environment.waylandSocket || environment.defaultWaylandSocket)
+                return std::nullopt;
+            variable = u"WAYLAND_DISPLAY"_qs;
+        } else {
+            return std::nullopt;
+        }
+        if (!unset.contains(variable))
+            unset.append(variable);
+    }
+    if (unset.isEmpty())
+        return std::nullopt;
+    const QString which = unset.size() == 1
+            ? QCoreApplication::translate("display", "%1 is not set").arg(unset.constFirst())
+            : QCoreApplication::translate("display", "%1 are not set").arg(unset.join(u" and "_qs));
+    return QCoreApplication::translate("display", "cannot open a window: no display (%1)").arg(which);
+}
