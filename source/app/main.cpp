@@ -4,6 +4,7 @@
 #include "main.h"
 
 #include "placement.h"
+#include "visibleframe.h"
 #include "ui_main.h"
 
 #include <QtGui/QGuiApplication>
@@ -49,16 +50,21 @@ TForm1::~TForm1() = default;
 
 // The window is placed once, when it is first shown: by then it has its
 // frame, whose size Windows knows (the title bar, at any pixel density).
+// Where the window system has moved it already when it made it, it goes
+// back to the designed place first.
 void TForm1::showEvent(QShowEvent *event)
 {
-    if (!m_placed) {
+    if (!m_placed && windowHandle()) {
         m_placed = true;
-        const QRect frame = frameGeometry();
-        const QScreen *shown = QGuiApplication::screenAt(frame.topLeft());
+        const QRect seen = visibleFrameGeometry(*windowHandle());
+        // move() places Qt's frame, which may lie inside the one seen.
+        const QPoint inside = frameGeometry().topLeft() - seen.topLeft();
+        const QRect designed(designedPosition - inside, seen.size());
+        const QScreen *shown = QGuiApplication::screenAt(designed.topLeft());
         if (!shown)
             shown = QGuiApplication::primaryScreen();
         if (shown)
-            move(fittedPosition(frame, shown->availableGeometry()));
+            move(fittedPosition(designed, shown->availableGeometry()) + inside);
     }
     QWidget::showEvent(event);
 }

@@ -151,20 +151,29 @@ class WindowTest(WindowsTestCase):
         self.save(self.app.server.screenshot(self.app.geometry()), "windows-start")
 
 
+# What Wine draws around the client area, where Windows 10 and later draw
+# the side and bottom resize borders invisibly: GetWindowRect gave 245 x 94
+# around the 237 x 67 client area.
+WINE_BORDER, WINE_CAPTION = 4, 23
+
+
 class PlacementTest(WindowsTestCase):
     def test_opens_where_designed_or_as_near_as_the_screen_allows(self):
-        # Wine makes the X window of the client area; the title bar it
-        # draws sits above it.
+        # Wine makes the X window of the client area; its frame lies around
+        # it, in Windows' own coordinates.
         x, y, width, height = self.app.geometry()
         self.assertEqual((width, height), (237, 67))
         if SCREEN == (1280, 800):
             self.assertEqual(x, 485)
             self.assertGreater(y, 290)
         else:
-            # Too small for the designed place, by 82 px across and more
-            # than the title bar down: moved just into the corner.
-            self.assertEqual(SCREEN, (640, 360))
-            self.assertEqual((x + width, y + height), SCREEN)
+            # Too small for the designed place (485, 290, the frame's corner
+            # inside the side border): the whole window, borders and all,
+            # moved only as far as it must.
+            frame = (237 + 2 * WINE_BORDER, 67 + WINE_CAPTION + WINE_BORDER)
+            left = max(0, min(485 - WINE_BORDER, SCREEN[0] - frame[0]))
+            top = max(0, min(290, SCREEN[1] - frame[1]))
+            self.assertEqual((x, y), (left + WINE_BORDER, top + WINE_CAPTION))
         self.save(self.app.server.screenshot((0, 0, *SCREEN)), f"windows-screen-{SCREEN[0]}x{SCREEN[1]}")
 
 
