@@ -7,6 +7,8 @@
 #include "waylanddecorations.h"
 #include "version.h"
 
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QLocale>
 #include <QtWidgets/QMessageBox>
 
 #include <exception>
@@ -16,9 +18,10 @@ Application::Application(int &argc, char **argv)
 {
     setIdentity();
     // Lets the desktop match the window to its menu entry and icon.
-    setDesktopFileName(QStringLiteral("org.kavrelotin.Kavrelotin"));
+    setDesktopFileName(QStringLiteral("org.kavrelotin.kavrelotin"));
     enableDetectableAutoRepeat();
     chooseWaylandDecorations();
+    loadQtTranslations();
 }
 
 void Application::setIdentity()
@@ -54,6 +57,15 @@ void Application::chooseWaylandDecorations()
 {
     if (!qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION") && compositorDecoratesWindows())
         qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+}
+
+// Qt's own texts (a scroll bar's menu, a message box's buttons) in the
+// user's language, beside the window's Russian captions: Qt's translations
+// where Qt keeps them, the first of the user's languages that has one.
+void Application::loadQtTranslations()
+{
+    if (m_qtTranslator.load(QLocale(), u"qtbase"_qs, u"_"_qs, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_qtTranslator);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
 
 // The application object. An exception that escapes an event handler is
@@ -30,8 +31,10 @@ public:
 
 private:
     void chooseWaylandDecorations();
+    void loadQtTranslations();
     void showError(const QString &message);
 
+    QTranslator m_qtTranslator;
     bool m_showingError = false;
     int m_errorsWhileShowing = 0;
     QString m_lastErrorWhileShowing;

@@ -52,7 +52,7 @@ HANDLING_SLACK_MS = 15
 
 def desktop_entry():
     """The keys of the program's desktop entry."""
-    path = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "org.kavrelotin.Kavrelotin.desktop")
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "org.kavrelotin.kavrelotin.desktop")
     with open(path, encoding="utf-8") as entry:
         return dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line)
 
@@ -357,6 +357,41 @@ class LookTest(StopwatchTestCase):
             time.sleep(0.05)
             pictures.append(self.app.display_picture())
         self.assertEqual(len({p.tobytes() for p in pictures}), 3)
+
+
+class QtTextsTest(unittest.TestCase):
+    """Qt's own texts, which the program does not write, come in the user's
+    language from Qt's translations: here the menu of a scroll bar. Qt
+    keeps popup menus out of the application's accessible tree; the menu is
+    found by the event that tells it is showing."""
+
+    def scroll_bar_menu(self, language):
+        menus = []
+
+        def listener(event):
+            if event.source is not None and event.source.getRole() == pyatspi.ROLE_POPUP_MENU:
+                menus.append(event.source)
+
+        with ProgramWindow(SESSION, PROGRAM, env={**program_environment(), "LC_ALL": language}) as app:
+            app.resize(150, 50)
+            bar = wait_until(lambda: app._find(lambda node: node.getRole() == pyatspi.ROLE_SCROLL_BAR
+                                               and node.getState().contains(pyatspi.STATE_SHOWING)),
+                             what="a scroll bar")
+            pyatspi.Registry.registerEventListener(listener, "object:state-changed:showing")
+            try:
+                app.click(bar, RIGHT)
+
+                def names():
+                    pump_events()
+                    return [item.name for menu in menus for item in menu if item is not None and item.name]
+                return wait_until(names, what="the scroll bar's menu")
+            finally:
+                pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:showing")
+
+    def test_in_the_users_language(self):
+        for language, scroll_here in (("ru_RU.UTF-8", "Прокрутить сюда"), ("C.UTF-8", "Scroll here")):
+            with self.subTest(language=language):
+                self.assertIn(scroll_here, self.scroll_bar_menu(language))
 
 
 class OddServerTest(unittest.TestCase):

@@ -36,7 +36,7 @@ done
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-id=org.kavrelotin.Kavrelotin
+id=org.kavrelotin.kavrelotin
 expected=(
     usr/bin/kavrelotin
     usr/share/applications/$id.desktop
