@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it into a temporary root and checks
-# what it installs: the files, the package's dependencies, the desktop entry
-# and the AppStream metadata (with their validators), the icons, that the
-# installed program starts, and that every Qt plugin it loads on X11 and on
-# Wayland comes from a package it depends on.
-# Usage: test_package.sh BUILD_DIR VERSION  (with tests/e2e on PYTHONPATH)
+# Builds the Debian package twice, from two copies of the source with
+# different folder names, at different times, the way scripts/package does
+# (dpkg-buildpackage), and checks: that both give the same bytes; lintian
+# on the source package, the package and its -dbgsym; the hardening of the
+# installed program; and, unpacked into a temporary root, what the package
+# installs: the files, its relations, the desktop entry and the AppStream
+# metadata (with their validators), the icons, the command line without a
+# display, that the installed program starts, and that every Qt plugin it
+# loads on X11 and on Wayland comes from a package it depends on or
+# recommends.
+# Usage: test_package.sh SOURCE_DIR BUILD_DIR VERSION  (with tests/e2e on PYTHONPATH)
 set -euo pipefail
-build=$(realpath "$1")
-version=$2
+source=$(realpath "$1")
+build=$(realpath "$2")
+version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -17,25 +23,84 @@ check() {
     if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null)
-deb=$(ls "$work"/out/kavrelotin_*.deb)
+# A copy of what a clone holds (the working tree's files, changed or new,
+# not what git ignores).
+copy_source() {
+    mkdir -p "$1"
+    git -C "$source" ls-files -z --cached --others --exclude-standard \
+        | (cd "$source" && xargs -0 cp --parents -t "$1")
+}
+# Builds in folder $1 with dpkg-buildpackage's options after it; prints how
+# long it took.
+package() {
+    local folder=$1 started
+    shift
+    started=$(date +%s)
+    if ! (cd "$folder" && dpkg-buildpackage "$@") >"$folder.log" 2>&1; then
+        tail -n 40 "$folder.log"
+        echo "FAILED: dpkg-buildpackage $* in $folder"
+        exit 1
+    fi
+    echo "built in $(basename "$folder"): $(($(date +%s) - started)) s"
+}
+
+# The first with its source package, the second on its own (a different
+# name, another time zone, later).
+first=$work/a/kavrelotin-$version
+second=$work/b/another-clone
+copy_source "$first"
+copy_source "$second"
+package "$first" -us -uc
+TZ=Asia/Tokyo package "$second" -us -uc -b
+for name in "kavrelotin_${version}_amd64.deb" "kavrelotin-dbgsym_${version}_amd64.deb"; do
+    if check "$name: the same bytes from both builds" cmp -s "$work/a/$name" "$work/b/$name"; then
+        continue
+    fi
+    # Which members differ.
+    dpkg-deb -R "$work/a/$name" "$work/first-unpacked"
+    dpkg-deb -R "$work/b/$name" "$work/second-unpacked"
+    diff -rq "$work/first-unpacked" "$work/second-unpacked" | sed 's/^/  /' || true
+    rm -rf "$work/first-unpacked" "$work/second-unpacked"
+done
+deb=$work/a/kavrelotin_${version}_amd64.deb
 echo "package: $(basename "$deb")"
 dpkg-deb -I "$deb" control | sed 's/^/  /'
+
+# Debian's own checker, with the Debian policy its version knows, on the
+# source package, the package and its debug symbols: every tag it has,
+# none an error or a warning.
+run_lintian() {
+    local status=0
+    lintian --pedantic --display-info --fail-on error,warning "$work/a/kavrelotin_${version}_amd64.changes" \
+        >"$work/lintian.txt" 2>&1 || status=$?
+    grep -v 'running with root privileges' "$work/lintian.txt" | sed 's/^/  /' || true
+    return $status
+}
+check "lintian: no errors and no warnings" run_lintian
 
 field() { dpkg-deb -f "$deb" "$1"; }
 check "package name" test "$(field Package)" = kavrelotin
 check "version $version" test "$(field Version)" = "$version"
 check "a maintainer with a real address" bash -c "field() { dpkg-deb -f '$deb' \"\$1\"; }; field Maintainer | grep -Eq '<[^@ ]+@[a-z0-9-]+(\.[a-z0-9-]+)+>$'"
-# Debian's own checker, with the Debian policy its version knows.
-check "lintian: no errors and no warnings" lintian --fail-on error,warning "$deb"
-# The package names of the Depends field, without versions.
-depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
-for dependency in libqt6widgets6 libqt6gui6 libqt6core6 qt6-wayland; do
+check "a -dbgsym package beside it" test -f "$work/a/kavrelotin-dbgsym_${version}_amd64.deb"
+# The package names of a relation field, without versions.
+relation() { field "$1" | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u; }
+depends=$(relation Depends)
+recommends=$(relation Recommends)
+for dependency in libqt6widgets6 libqt6gui6 libqt6core6 qt6-base-abi; do
     check "depends on $dependency" grep -qx "$dependency" <<<"$depends"
 done
-
+for recommended in qt6-wayland qt6-translations-l10n; do
+    check "recommends $recommended" grep -qx "$recommended" <<<"$recommends"
+done
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+hardening=$(hardening-check "$root/usr/bin/kavrelotin" || true)
+echo "$hardening" | sed 's/^/  /'
+for protection in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+                  "Read-only relocations" "Immediate binding"; do
+    check "hardened: $protection" grep -q "^ $protection: yes" <<<"$hardening"
+done
 id=org.kavrelotin.kavrelotin
 expected=(
     usr/bin/kavrelotin
@@ -57,7 +122,17 @@ check "program is an executable ELF file" bash -c "file -b '$root/usr/bin/kavrel
 check "desktop entry validates" desktop-file-validate "$root/usr/share/applications/$id.desktop"
 check "desktop entry runs kavrelotin with its icon" bash -c \
     "grep -qx 'Exec=kavrelotin' '$root/usr/share/applications/$id.desktop' && grep -qx 'Icon=$id' '$root/usr/share/applications/$id.desktop'"
-check "metainfo validates" appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
+# Pedantic notes, too, would follow "successful" on its line.
+check "metainfo validates with no note, pedantic ones included" bash -c \
+    "appstreamcli validate --pedantic --no-net '$root/usr/share/metainfo/$id.metainfo.xml' | grep -qx '✔ Validation was successful.'"
+check "the licence is what the program holds" grep -qF '<project_license>MIT AND LGPL-3.0-only</project_license>' \
+    "$root/usr/share/metainfo/$id.metainfo.xml"
+for key in Name GenericName Comment Keywords; do
+    check "desktop entry: $key in Russian" grep -q "^$key\[ru\]=" "$root/usr/share/applications/$id.desktop"
+done
+for element in name summary keyword; do
+    check "metainfo: a $element in Russian" grep -q "<$element xml:lang=\"ru\">" "$root/usr/share/metainfo/$id.metainfo.xml"
+done
 check "metainfo names release $version" grep -q "release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml"
 check "the changelog's last entry is this version" bash -c "zcat '$root/usr/share/doc/kavrelotin/changelog.gz' | head -n1 | grep -qF 'kavrelotin ($version)'"
 check "the manual page reads" bash -c "man -l '$root/usr/share/man/man1/kavrelotin.1.gz' 2>&1 | grep -q 'kavrelotin - a stopwatch'"
@@ -106,14 +181,16 @@ kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
 
 # The platform plugins are loaded by name at run time, so nothing links to
-# them: each one the program loads must come from a declared dependency.
+# them: each one the program loads must come from a package named in
+# Depends or Recommends.
 here=$(dirname "$(realpath "$0")")
 for platform in x11 wayland; do
     plugins=$(/usr/bin/python3 "$here/loaded_plugins.py" "$build/source/kavrelotin" "$platform")
     check "loads a platform plugin on $platform" grep -q '/platforms/' <<<"$plugins"
     for plugin in $plugins; do
         owner=$(dpkg -S "$plugin" | cut -d: -f1)
-        check "$platform: $(basename "$plugin") comes from $owner, a dependency" grep -qx "$owner" <<<"$depends"
+        check "$platform: $(basename "$plugin") comes from $owner, a dependency" \
+            grep -qx "$owner" <<<"$depends"$'\n'"$recommends"
     done
 done
 
