@@ -10,7 +10,6 @@
 #include <QtCore/QFileInfo>
 
 #include <cstdio>
-#include <initializer_list>
 
 namespace {
 QString tr(const char *text)

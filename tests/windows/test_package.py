@@ -3,10 +3,13 @@
 # SPDX-License-Identifier: MIT
 """What a Windows user gets: the zip and the installer, checked under Wine.
 The unpacked zip must run on its own (nothing on the search path), answer
---version, carry the licences and notices of what it holds, and ship no
-symbol tables; the installer must show the project's licence, put the
-program, a Start-menu entry and an uninstaller in place, and the uninstaller
-take them away again, registry keys included.
+--version, carry the licences and notices of what it holds (every path they
+name there to be found, in the folder or in the source archive), the
+complete source, and Qt's translations, which it loads for the user's
+language; it ships no symbol tables. The installer installs for the user
+alone or for everyone, silently too, with a full Add/Remove Programs entry,
+once however often it runs, and its uninstaller takes away all it made; it
+asks for no administrator rights, and carries a version record.
 
 Usage: python3 test_package.py --wine-run WRAPPER --zip FILE --installer FILE
            --installer-script FILE --version VERSION
@@ -14,15 +17,19 @@ Usage: python3 test_package.py --wine-run WRAPPER --zip FILE --installer FILE
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
+import tarfile
+import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 import zipfile
 
 import pefile
 
-from realwindow import TITLE, XServer, session_environment, wait_until
+from realwindow import RIGHT, TITLE, XServer, session_environment, wait_until
 
 ARGUMENTS = None
 OBJDUMP = "x86_64-w64-mingw32-objdump"
@@ -33,13 +40,27 @@ PROGRAMS = {
     "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll", "imageformats/qico.dll",
 }
 NOTICES = {
-    "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "licenses/LGPL-3.0.txt", "licenses/GPL-3.0.txt",
-    "licenses/qt6-base-copyright.txt", "licenses/gcc-runtime-copyright.txt", "licenses/mingw-w64-copyright.txt",
+    "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "LICENSES/LGPL-3.0-only.txt", "LICENSES/GPL-3.0-only.txt",
+    "LICENSES/qt6-base-copyright.txt", "LICENSES/gcc-runtime-copyright.txt", "LICENSES/mingw-w64-copyright.txt",
+    "LICENSES/qt6-translations-copyright.txt",
 }
-EXPECTED_FILES = PROGRAMS | NOTICES
-# Where the installer keeps its install folder, which the uninstaller must
-# take away with the key above it.
-VENDOR_KEY = r"HKLM\Software\The Kavrelotin developers"
+TRANSLATIONS = {f"translations/{name}" for name in os.listdir("/usr/share/qt6/translations")
+                if name.startswith("qtbase_") and name.endswith(".qm")}
+UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+# The entry's values and their types, as Windows documents them.
+ENTRY_TYPES = {
+    "DisplayName": "REG_SZ", "DisplayVersion": "REG_SZ", "Publisher": "REG_SZ", "DisplayIcon": "REG_SZ",
+    "InstallLocation": "REG_SZ", "EstimatedSize": "REG_DWORD", "NoModify": "REG_DWORD", "NoRepair": "REG_DWORD",
+    "UninstallString": "REG_SZ", "QuietUninstallString": "REG_SZ",
+}
+
+
+def source_archive():
+    return f"source/kavrelotin-{ARGUMENTS.version}.tar.gz"
+
+
+def expected_files():
+    return PROGRAMS | NOTICES | TRANSLATIONS | {"qt.conf", source_archive()}
 
 
 def wine_prefix():
@@ -74,10 +95,51 @@ def run_and_close(server, program):
             process.wait()
 
 
-def registry_has(server, key):
+def registry_values(server, key):
+    """The values of a registry key, name -> (type, data), or None if there
+    is no such key."""
     result = subprocess.run([ARGUMENTS.wine_run, "reg", "query", key], env=wine_environment(server),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-    return result.returncode == 0
+                            capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        return None
+    values = {}
+    for line in result.stdout.splitlines():
+        parts = line.strip().split("    ")
+        if len(parts) == 3:
+            values[parts[0]] = (parts[1], parts[2])
+    return values
+
+
+def entries_named(server, hive, name):
+    """How many Add/Remove Programs entries of the hive show this name."""
+    result = subprocess.run([ARGUMENTS.wine_run, "reg", "query", rf"{hive}\{UNINSTALL}", "/s"],
+                            env=wine_environment(server), capture_output=True, text=True, timeout=60)
+    return sum(1 for line in result.stdout.splitlines()
+               if line.strip().split("    ") == ["DisplayName", "REG_SZ", name])
+
+
+def unix_path(server, windows_path):
+    result = subprocess.run([ARGUMENTS.wine_run, "winepath", "-u", windows_path], env=wine_environment(server),
+                            capture_output=True, text=True, timeout=60, check=True)
+    return result.stdout.strip()
+
+
+def resources(pe, kind):
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if entry.id == kind:
+            return [language for name in entry.directory.entries for language in name.directory.entries]
+    return []
+
+
+def execution_levels(path):
+    """The requestedExecutionLevel of a program's manifest."""
+    pe = pefile.PE(path)
+    levels = []
+    for language in resources(pe, pefile.RESOURCE_TYPE["RT_MANIFEST"]):
+        manifest = pe.get_data(language.data.struct.OffsetToData, language.data.struct.Size)
+        levels += [element.get("level") for element in ElementTree.fromstring(manifest).iter()
+                   if element.tag.endswith("requestedExecutionLevel")]
+    return levels
 
 
 class PackageTest(unittest.TestCase):
@@ -95,8 +157,9 @@ class PackageTest(unittest.TestCase):
             names = [name for name in archive.namelist() if not name.endswith("/")]
             top = {name.split("/", 1)[0] for name in names}
             self.assertEqual(len(top), 1, "one folder at the top")
-            self.assertEqual({name.split("/", 1)[1] for name in names}, EXPECTED_FILES)
-            with tempfile.TemporaryDirectory() as folder:
+            self.assertEqual({name.split("/", 1)[1] for name in names}, expected_files())
+            # Where a user might unpack it: a name with a space and Cyrillic letters.
+            with tempfile.TemporaryDirectory(prefix="Мои программы ") as folder:
                 archive.extractall(folder)
                 unpacked = os.path.join(folder, top.pop())
                 program = os.path.join(unpacked, "kavrelotin.exe")
@@ -106,6 +169,8 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual((version.returncode, version.stdout), (0, f"Kavrelotin {ARGUMENTS.version}\n"))
                 self.check_notices(unpacked)
                 self.check_stripped(unpacked)
+                self.check_source(unpacked)
+                self.check_qt_texts_follow_the_users_language(unpacked)
         size = os.path.getsize(ARGUMENTS.zip)
         print(f"  zip: {size / 1e6:.1f} MB, {sum(i.file_size for i in archive.infolist()) / 1e6:.1f} MB unpacked",
               file=sys.stderr)
@@ -115,18 +180,82 @@ class PackageTest(unittest.TestCase):
             with open(os.path.join(folder, name), encoding="utf-8") as file:
                 return file.read()
         self.assertIn("MIT License", text("LICENSE.txt"))
-        self.assertIn("GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 3", text("licenses/LGPL-3.0.txt"))
-        self.assertIn("GNU GENERAL PUBLIC LICENSE\n                       Version 3", text("licenses/GPL-3.0.txt"))
-        self.assertIn("GCC RUNTIME LIBRARY EXCEPTION", text("licenses/gcc-runtime-copyright.txt"))
-        self.assertIn("winpthreads", text("licenses/mingw-w64-copyright.txt"))
-        self.assertIn("Files: src/3rdparty/", text("licenses/qt6-base-copyright.txt"))
+        self.assertIn("GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 3",
+                      text("LICENSES/LGPL-3.0-only.txt"))
+        self.assertIn("GNU GENERAL PUBLIC LICENSE\n                       Version 3", text("LICENSES/GPL-3.0-only.txt"))
+        self.assertIn("GCC RUNTIME LIBRARY EXCEPTION", text("LICENSES/gcc-runtime-copyright.txt"))
+        self.assertIn("winpthreads", text("LICENSES/mingw-w64-copyright.txt"))
+        self.assertIn("Files: src/3rdparty/", text("LICENSES/qt6-base-copyright.txt"))
+        self.assertIn("Qt GPL Exception 1.0", text("LICENSES/qt6-translations-copyright.txt"))
         notices = text("THIRD-PARTY-NOTICES.txt")
         # Every library shipped is named, and where the Qt source is.
         for name in PROGRAMS:
             self.assertIn(os.path.basename(name), notices)
-        for pointer in ("qt6-base, version 6.", "scripts/windows-qt", "cmake/qt-windows-features.cmake",
-                        "cmake/mingw-w64-x86_64.cmake", "Written offer"):
+        for pointer in ("qt6-base, version 6.", "qt6-translations, version 6.", "Written offer"):
             self.assertIn(pointer, notices)
+        # Exactly the four LGPL files, by their place in the source.
+        top = f"kavrelotin-{ARGUMENTS.version}/"
+        named = set(re.findall(re.escape(top) + r"source/\S+", notices))
+        self.assertEqual(named, {top + "source/display/" + name for name in
+                                 ("digitcells.cpp", "digitcells.h", "segmentpainter.cpp", "segmentpainter.h")})
+        # Every path a notice names is there: in the folder, or in the source
+        # archive (LICENSE.txt names the tree's paths, {h,cpp} for both).
+        with tarfile.open(os.path.join(folder, source_archive())) as archive:
+            in_archive = set(archive.getnames())
+        for name in ("LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
+            for path in re.findall(r"[\w.\-]+(?:[\\/][\w.\-{},]+)+", text(name)):
+                for expanded in expand_braces(path.replace("\\", "/").rstrip(".,")):
+                    with self.subTest(notice=name, path=expanded):
+                        self.assertTrue(os.path.exists(os.path.join(folder, expanded)) or expanded in in_archive
+                                        or top + expanded in in_archive, expanded)
+
+    def check_source(self, folder):
+        """The complete source, which builds the program and the Qt it links."""
+        top = f"kavrelotin-{ARGUMENTS.version}/"
+        with tarfile.open(os.path.join(folder, source_archive())) as archive:
+            names = set(archive.getnames())
+        for name in ("CMakeLists.txt", "scripts/windows", "scripts/windows-qt", "cmake/qt-windows-features.cmake",
+                     "cmake/mingw-w64-x86_64.cmake", "source/display/digitcells.cpp", "source/app/kavrelotin.cpp",
+                     "LICENSE"):
+            self.assertIn(top + name, names)
+        self.assertFalse([name for name in names if not name.startswith(top)], "one folder at the top")
+
+    def check_qt_texts_follow_the_users_language(self, folder):
+        """Qt's own texts in Russian under a Russian locale: the scroll bar's
+        menu changes when Qt's Russian translation is taken away, and only
+        then (the fonts Wine picks follow the locale, so the comparison is
+        within one locale). Wine gives no accessibility bus to read it by."""
+        russian = self.scroll_bar_menu(folder, "ru_RU.UTF-8")
+        self.assertEqual(self.scroll_bar_menu(folder, "ru_RU.UTF-8").tobytes(), russian.tobytes(), "a steady menu")
+        translation = os.path.join(folder, "translations", "qtbase_ru.qm")
+        os.rename(translation, translation + ".away")
+        try:
+            untranslated = self.scroll_bar_menu(folder, "ru_RU.UTF-8")
+        finally:
+            os.rename(translation + ".away", translation)
+        self.assertNotEqual(russian.tobytes(), untranslated.tobytes())
+
+    def scroll_bar_menu(self, folder, language):
+        """The scroll bar's menu of the unpacked program, in a window made
+        small enough for scroll bars (Qt's -qwindowgeometry)."""
+        environment = session_environment(self.server, {"WINEPATH": "", "LANG": language, "LC_ALL": language})
+        process = subprocess.Popen([ARGUMENTS.wine_run, os.path.join(folder, "kavrelotin.exe"),
+                                    "-qwindowgeometry", "150x50"], env=environment,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = wait_until(lambda: self.server.find_window(None, TITLE), timeout=60, what="the window")
+            x, y, width, height = window.geometry()
+            self.assertEqual((width, height), (150, 50))
+            time.sleep(1)
+            # The horizontal scroll bar runs along the bottom.
+            click = (x + 40, y + height - 6)
+            self.server.click(click, RIGHT)
+            time.sleep(1)
+            return self.server.screenshot((*click, 220, 200))
+        finally:
+            process.kill()
+            process.wait(timeout=30)
+            subprocess.run([ARGUMENTS.wine_run, "--idle"], check=True, timeout=60)
 
     def check_stripped(self, folder):
         for name in sorted(PROGRAMS):
@@ -148,31 +277,94 @@ class PackageTest(unittest.TestCase):
                                                                          "LICENSE"), encoding="utf-8") as licence:
             self.assertEqual(shown.read(), licence.read())
 
-    def test_installer_adds_program_menu_entry_and_uninstaller(self):
-        drive = os.path.join(wine_prefix(), "drive_c")
-        folder = os.path.join(drive, "Program Files", "Kavrelotin")
-        uninstaller = os.path.join(folder, "Uninstall.exe")
-        environment = wine_environment(self.server)
-        if os.path.exists(uninstaller):  # left by an earlier, failed run
-            subprocess.run([ARGUMENTS.wine_run, uninstaller, "/S"], env=environment, check=True)
-            wait_until(lambda: not os.path.exists(uninstaller), timeout=60, what="the old uninstall")
+    def test_installer_asks_for_no_administrator_rights_and_carries_its_version(self):
+        self.assertEqual(execution_levels(ARGUMENTS.installer), ["highestAvailable"])
+        pe = pefile.PE(ARGUMENTS.installer)
+        fixed = pe.VS_FIXEDFILEINFO[0]
+        numbers = tuple(int(part) for part in ARGUMENTS.version.split("."))
+        self.assertEqual((fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF,
+                          fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF), numbers)
+        strings = {}
+        for info in pe.FileInfo[0]:
+            for table in getattr(info, "StringTable", []):
+                strings.update({key.decode(): value.decode() for key, value in table.entries.items()})
+        self.assertEqual(strings["ProductName"], "Kavrelotin")
+        self.assertEqual(strings["ProductVersion"], ARGUMENTS.version)
+        self.assertEqual(strings["CompanyName"], "The Kavrelotin developers")
+        self.assertIn("Setup", strings["FileDescription"])
 
-        subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S"], env=environment, check=True, timeout=120)
-        self.assertTrue(registry_has(self.server, VENDOR_KEY), "the installer keeps its folder in the registry")
-        for name in EXPECTED_FILES | {"Uninstall.exe"}:
-            self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
-        entries = [os.path.join(root, name) for root, _, names in os.walk(drive)
-                   for name in names if name == "Kavrelotin.lnk" and "Start Menu" in root]
-        self.assertEqual(len(entries), 1, entries)
+    def test_installer_finish_page_offers_to_start_the_program(self):
+        with open(ARGUMENTS.installer_script, encoding="utf-8") as script:
+            text = script.read()
+        self.assertIn('!define MUI_FINISHPAGE_RUN "$INSTDIR\\${PROGRAM}"', text)
+
+    def test_install_for_the_user_alone(self):
+        self.install_twice_and_uninstall("/CurrentUser", "HKCU", r"\AppData\Local\Programs\Kavrelotin",
+                                         os.path.join("AppData", "Roaming", "Microsoft", "Windows", "Start Menu"))
+
+    def test_install_for_everyone(self):
+        self.install_twice_and_uninstall("/AllUsers", "HKLM", r"C:\Program Files\Kavrelotin",
+                                         os.path.join("ProgramData", "Microsoft", "Windows", "Start Menu"))
+
+    def install_twice_and_uninstall(self, mode, hive, folder_ending, menu_folder):
+        key = rf"{hive}\{UNINSTALL}\Kavrelotin"
+        other_hive = "HKLM" if hive == "HKCU" else "HKCU"
+        drive = os.path.join(wine_prefix(), "drive_c")
+        environment = wine_environment(self.server)
+        left = registry_values(self.server, key)
+        if left:  # by an earlier, failed run
+            self.uninstall(left)
+
+        for run in (1, 2):
+            with self.subTest(install=run):
+                subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", mode], env=environment, check=True,
+                               timeout=120)
+                values = registry_values(self.server, key)
+                self.assertIsNotNone(values, "no Add/Remove Programs entry")
+                self.assertEqual({name: kind for name, (kind, _) in values.items()}, ENTRY_TYPES)
+                self.assertEqual(entries_named(self.server, hive, "Kavrelotin"), 1)
+                self.assertEqual(entries_named(self.server, other_hive, "Kavrelotin"), 0)
+                location = values["InstallLocation"][1]
+                self.assertTrue(location.endswith(folder_ending), location)
+                folder = unix_path(self.server, location)
+                installed = {os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
+                             for root, _, names in os.walk(folder) for name in names}
+                self.assertEqual(installed, expected_files() | {"Uninstall.exe"})
+                size = sum(os.path.getsize(os.path.join(folder, name)) for name in expected_files())
+                self.assertEqual(int(values["EstimatedSize"][1], 16), (size + 1023) // 1024)
+                self.assertEqual(values["NoModify"][1], "0x1")
+                self.assertEqual(values["NoRepair"][1], "0x1")
+                self.assertEqual(values["DisplayVersion"][1], ARGUMENTS.version)
+                self.assertEqual(values["QuietUninstallString"][1], f'"{location}\\Uninstall.exe" {mode} /S')
+                shortcuts = [os.path.join(root, name) for root, _, names in os.walk(drive)
+                             for name in names if name == "Kavrelotin.lnk"]
+                self.assertEqual(len(shortcuts), 1, shortcuts)
+                self.assertIn(menu_folder, shortcuts[0])
         self.assertEqual(run_and_close(self.server, os.path.join(folder, "kavrelotin.exe")), 0)
 
-        subprocess.run([ARGUMENTS.wine_run, uninstaller, "/S"], env=environment, check=True, timeout=120)
+        self.uninstall(values)
+        self.assertFalse(os.path.exists(folder), "the install folder is left")
+        self.assertFalse(os.path.exists(shortcuts[0]), "the menu entry is left")
+        self.assertIsNone(registry_values(self.server, key), "the Add/Remove Programs entry is left")
+
+    def uninstall(self, values):
+        """Runs the entry's quiet uninstall, as Windows would."""
+        command = values["QuietUninstallString"][1]
+        program, arguments = command[1:].split('" ', 1)
+        folder = unix_path(self.server, values["InstallLocation"][1])
+        subprocess.run([ARGUMENTS.wine_run, program, *arguments.split()], env=wine_environment(self.server),
+                       check=True, timeout=120)
         # The uninstaller runs a copy of itself and returns at once.
-        wait_until(lambda: not os.path.exists(os.path.join(folder, "kavrelotin.exe"))
-                   and not any(os.path.exists(entry) for entry in entries),
-                   timeout=60, what="the uninstaller to remove the program and its menu entry")
-        wait_until(lambda: not registry_has(self.server, VENDOR_KEY), timeout=60, what="the uninstaller to remove "
-                   "its registry keys")
+        wait_until(lambda: not os.path.exists(folder), timeout=60, what="the uninstaller to finish")
+
+
+def expand_braces(path):
+    """a/b.{h,cpp} as a/b.h and a/b.cpp."""
+    match = re.search(r"\{([^}]*)\}", path)
+    if not match:
+        return [path]
+    return [expanded for choice in match.group(1).split(",")
+            for expanded in expand_braces(path[:match.start()] + choice + path[match.end():])]
 
 
 if __name__ == "__main__":

@@ -1,0 +1,48 @@
+# Packs the source tree SOURCE into OUTPUT, a .tar.gz whose files lie in the
+# folder NAME: the files git lists (tracked, and new ones it does not
+# ignore), or, outside a git checkout, every file but the build folders.
+# The same tree gives the same bytes: sorted names, one time (the last
+# commit's, or SOURCE_DATE_EPOCH), no owners.
+#   cmake -DSOURCE=... -DNAME=... -DOUTPUT=... -P SourceArchive.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND git -c core.quotepath=off -C "${SOURCE}" ls-files --cached --others --exclude-standard
+                OUTPUT_VARIABLE listed RESULT_VARIABLE status)
+if(status EQUAL 0)
+    string(REPLACE "\n" ";" files "${listed}")
+else()
+    file(GLOB_RECURSE files RELATIVE "${SOURCE}" "${SOURCE}/*")
+    list(FILTER files EXCLUDE REGEX "^(build[^/]*|obj-[^/]*|\\.git)/")
+endif()
+list(FILTER files EXCLUDE REGEX "^$")
+# A tracked file deleted in the working tree is not part of it.
+set(present "")
+foreach(file IN LISTS files)
+    if(EXISTS "${SOURCE}/${file}" AND NOT IS_DIRECTORY "${SOURCE}/${file}")
+        list(APPEND present "${file}")
+    endif()
+endforeach()
+set(files ${present})
+list(SORT files)
+
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(time "$ENV{SOURCE_DATE_EPOCH}")
+else()
+    execute_process(COMMAND git -C "${SOURCE}" log -1 --format=%ct
+                    OUTPUT_VARIABLE time OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR time STREQUAL "")
+        set(time 0)
+    endif()
+endif()
+
+get_filename_component(folder "${OUTPUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${folder}")
+set(list_file "${OUTPUT}.files")
+string(REPLACE ";" "\n" lines "${files}")
+file(WRITE "${list_file}" "${lines}\n")
+execute_process(
+    COMMAND tar --create --directory "${SOURCE}" --transform "s|^|${NAME}/|" --sort=name --mtime=@${time}
+            --owner=0 --group=0 --numeric-owner --format=gnu --verbatim-files-from --files-from "${list_file}"
+    COMMAND gzip -9n
+    OUTPUT_FILE "${OUTPUT}"
+    COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE "${list_file}")
