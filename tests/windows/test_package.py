@@ -16,6 +16,7 @@ Usage: python3 test_package.py --wine-run WRAPPER --zip FILE --installer FILE
 """
 
 import argparse
+import glob
 import os
 import re
 import subprocess
@@ -186,7 +187,7 @@ class PackageTest(unittest.TestCase):
         self.assertIn("GCC RUNTIME LIBRARY EXCEPTION", text("LICENSES/gcc-runtime-copyright.txt"))
         self.assertIn("winpthreads", text("LICENSES/mingw-w64-copyright.txt"))
         self.assertIn("Files: src/3rdparty/", text("LICENSES/qt6-base-copyright.txt"))
-        self.assertIn("Qt GPL Exception 1.0", text("LICENSES/qt6-translations-copyright.txt"))
+        self.assertIn("The Qt Company GPL Exception 1.0", text("LICENSES/qt6-translations-copyright.txt"))
         notices = text("THIRD-PARTY-NOTICES.txt")
         # Every library shipped is named, and where the Qt source is.
         for name in PROGRAMS:
@@ -199,15 +200,23 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(named, {top + "source/display/" + name for name in
                                  ("digitcells.cpp", "digitcells.h", "segmentpainter.cpp", "segmentpainter.h")})
         # Every path a notice names is there: in the folder, or in the source
-        # archive (LICENSE.txt names the tree's paths, {h,cpp} for both).
+        # archive (LICENSE.txt names the tree's paths, {h,cpp} for both). A
+        # path: folders and a file name with an extension, or anything in
+        # the archive's folder.
         with tarfile.open(os.path.join(folder, source_archive())) as archive:
             in_archive = set(archive.getnames())
+        checked = 0
         for name in ("LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
-            for path in re.findall(r"[\w.\-]+(?:[\\/][\w.\-{},]+)+", text(name)):
-                for expanded in expand_braces(path.replace("\\", "/").rstrip(".,")):
+            for path in re.findall(r"[\w.\-]+(?:[\\/][\w.\-{},*]+)+", text(name)):
+                path = path.replace("\\", "/").rstrip(".,")
+                if not (re.search(r"\.[\w{},*]+$", path) or path.startswith(top)):
+                    continue
+                for expanded in expand_braces(path):
+                    checked += 1
                     with self.subTest(notice=name, path=expanded):
-                        self.assertTrue(os.path.exists(os.path.join(folder, expanded)) or expanded in in_archive
-                                        or top + expanded in in_archive, expanded)
+                        self.assertTrue(glob.glob(os.path.join(glob.escape(folder), expanded))
+                                        or expanded in in_archive or top + expanded in in_archive, expanded)
+        self.assertGreater(checked, 15, "the paths of the notices")
 
     def check_source(self, folder):
         """The complete source, which builds the program and the Qt it links."""
@@ -341,6 +350,7 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual(len(shortcuts), 1, shortcuts)
                 self.assertIn(menu_folder, shortcuts[0])
         self.assertEqual(run_and_close(self.server, os.path.join(folder, "kavrelotin.exe")), 0)
+        self.assertEqual(execution_levels(os.path.join(folder, "Uninstall.exe")), ["highestAvailable"])
 
         self.uninstall(values)
         self.assertFalse(os.path.exists(folder), "the install folder is left")
