@@ -111,7 +111,7 @@ def windows_tick_rate(windows_build, seconds):
     command = [os.path.join(windows_build, "tests", "wine-run"),
                os.path.join(windows_build, "kavrelotin-tick-rate.exe")]
     subprocess.run([*command, "5"], capture_output=True, check=True)
-    output = subprocess.run([*command, str(int(seconds))], capture_output=True, text=True, check=True).stdout
+    output = subprocess.run([*command, str(int(seconds)), "3"], capture_output=True, text=True, check=True).stdout
     return json.loads(output.strip().splitlines()[-1])
 
 
@@ -257,8 +257,10 @@ def main():
           f"Wayland {r['wayland_frame_floor_vs_stopped']:.2f}")
     if "windows_tick_rate" in figures:
         w = figures["windows_tick_rate"]
-        print(f"Windows build under Wine: PeriodicTimer {w['periodic']:.0f} timeouts/s "
-              f"(kernel timer: {w['periodic_keeps_phase']}), precise QTimer {w['qtimer']:.0f}")
+        print(f"Windows build under Wine, medians of three alternating rounds: bare waitable timer "
+              f"{w['bare']:.0f} timeouts/s, PeriodicTimer {w['periodic']:.0f} (kernel timer: "
+              f"{w['periodic_keeps_phase']}; {w['periodic_per_bare']:.3f} of the bare timer), "
+              f"precise QTimer {w['qtimer']:.0f}")
     print(f"Counting CPU (app + X) vs plain repaint: {r['counting_cpu_vs_plain']:.3f}; "
           f"stopped CPU vs idle-timer floor: {r['stopped_cpu_vs_idle_timer']:.3f}; "
           f"tick path vs plain tick: {r['window_tick_vs_plain_tick']:.3f}")

@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: MIT
 
 // How many timeouts a second a 1 ms timer delivers here: the window's
-// PeriodicTimer against a precise QTimer, each running alone for a while.
-// Prints one line per timer and a JSON line. Runs on every platform the
-// program is built for (on Windows, under Wine too).
+// PeriodicTimer against a precise QTimer and, on Windows, against a bare
+// loop on the same high-resolution waitable timer, without Qt. The three
+// take turns, for several rounds (the order turned by one each round), so
+// that a drifting load falls on all alike. Prints each round, the medians,
+// and a JSON line. Runs on every platform the program is built for (on
+// Windows, under Wine too).
 //
-//   kavrelotin-tick-rate [SECONDS]
+//   kavrelotin-tick-rate [SECONDS [ROUNDS]]
 
 #include "periodictimer.h"
 
@@ -15,7 +18,14 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 
+#ifdef Q_OS_WIN
+#  include <qt_windows.h>
+#endif
+
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -23,7 +33,8 @@ template<typename Timer>
 double timeoutsPerSecond(Timer &timer, int milliseconds)
 {
     qint64 timeouts = 0;
-    QObject::connect(&timer, &Timer::timeout, [&timeouts] { ++timeouts; });
+    const QMetaObject::Connection counting =
+            QObject::connect(&timer, &Timer::timeout, [&timeouts] { ++timeouts; });
     timer.setInterval(1);
     QEventLoop loop;
     QTimer deadline;
@@ -35,7 +46,51 @@ double timeoutsPerSecond(Timer &timer, int milliseconds)
     timer.start();
     loop.exec();
     timer.stop();
+    QObject::disconnect(counting);
     return double(timeouts) * 1000.0 / double(elapsed.elapsed());
+}
+
+#ifdef Q_OS_WIN
+// Windows 10 1803's flag, which MinGW-w64's headers lack.
+#  ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#    define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#  endif
+// The floor: a thread that does nothing but wait on a 1 ms high-resolution
+// waitable timer.
+double bareWaitableTimer(int milliseconds)
+{
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    if (!timer)
+        return 0;
+    LARGE_INTEGER due;
+    due.QuadPart = -10'000;
+    SetWaitableTimer(timer, &due, 1, nullptr, nullptr, FALSE);
+    qint64 expiries = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < milliseconds) {
+        if (WaitForSingleObject(timer, 100) == WAIT_OBJECT_0)
+            ++expiries;
+    }
+    const double rate = double(expiries) * 1000.0 / double(elapsed.elapsed());
+    CancelWaitableTimer(timer);
+    CloseHandle(timer);
+    return rate;
+}
+#endif
+
+#ifdef Q_OS_WIN
+constexpr bool hasBareTimer = true;
+#else
+// The Linux floor, a bare timerfd loop, is bench/bare_timer.cpp.
+constexpr bool hasBareTimer = false;
+#endif
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace
@@ -44,17 +99,58 @@ int main(int argc, char *argv[])
 {
     const QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
+    const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 1;
+    const int milliseconds = seconds * 1000;
 
     PeriodicTimer periodic;
-    const double periodicRate = timeoutsPerSecond(periodic, seconds * 1000);
     QTimer precise;
     precise.setTimerType(Qt::PreciseTimer);
-    const double preciseRate = timeoutsPerSecond(precise, seconds * 1000);
+    enum Row { Bare, Periodic, Precise, Rows };
+    constexpr std::array<const char *, Rows> names{"bare waitable timer", "PeriodicTimer", "precise QTimer"};
+    std::array<std::vector<double>, Rows> rates;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        std::array<double, Rows> measured{};
+        for (int turn = 0; turn < Rows; ++turn) {
+            const int row = (turn + round) % Rows;
+            switch (row) {
+            case Bare:
+#ifdef Q_OS_WIN
+                measured[Bare] = bareWaitableTimer(milliseconds);
+#endif
+                break;
+            case Periodic:
+                measured[Periodic] = timeoutsPerSecond(periodic, milliseconds);
+                break;
+            case Precise:
+                measured[Precise] = timeoutsPerSecond(precise, milliseconds);
+                break;
+            }
+        }
+        if (hasBareTimer)
+            std::printf("round %d: bare %.0f, ", round + 1, measured[Bare]);
+        else
+            std::printf("round %d: ", round + 1);
+        std::printf("PeriodicTimer %.0f, precise QTimer %.0f timeouts/s\n", measured[Periodic], measured[Precise]);
+        for (int row = 0; row < Rows; ++row)
+            rates[row].push_back(measured[row]);
+        if (hasBareTimer && measured[Bare] > 0)
+            ratios.push_back(measured[Periodic] / measured[Bare]);
+    }
 
-    std::printf("PeriodicTimer (%s): %.0f timeouts/s\n",
-                periodic.keepsPhase() ? "kernel timer" : "QTimer fallback", periodicRate);
-    std::printf("precise QTimer: %.0f timeouts/s\n", preciseRate);
-    std::printf("{\"periodic\": %.1f, \"periodic_keeps_phase\": %s, \"qtimer\": %.1f}\n", periodicRate,
-                periodic.keepsPhase() ? "true" : "false", preciseRate);
+    for (int row = 0; row < Rows; ++row) {
+        if (row == Bare && !hasBareTimer)
+            continue;
+        std::printf("%s%s: %.0f timeouts/s (median of %d)\n", names[row],
+                    row == Periodic ? (periodic.keepsPhase() ? " (kernel timer)" : " (QTimer fallback)") : "",
+                    median(rates[row]), rounds);
+    }
+    const double ratio = ratios.empty() ? 0 : median(ratios);
+    if (!ratios.empty())
+        std::printf("PeriodicTimer / bare: %.3f (median of the rounds' ratios)\n", ratio);
+    std::printf("{\"bare\": %.1f, \"periodic\": %.1f, \"periodic_keeps_phase\": %s, \"qtimer\": %.1f, "
+                "\"periodic_per_bare\": %.3f}\n",
+                median(rates[Bare]), median(rates[Periodic]), periodic.keepsPhase() ? "true" : "false",
+                median(rates[Precise]), ratio);
     return 0;
 }
