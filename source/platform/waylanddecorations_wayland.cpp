@@ -134,7 +134,7 @@ bool dispatchUntil(wl_display *display, wl_event_queue *queue, Clock::time_point
 }
 
 // The connection the application made: Qt 6.4 offers it through the
-// platform's native interface (later Qt also as QNativeInterface).
+// platform's native interface.
 wl_display *applicationDisplay()
 {
     if (!QGuiApplication::platformName().startsWith(u"wayland"))
@@ -142,13 +142,11 @@ wl_display *applicationDisplay()
     QPlatformNativeInterface *const native = QGuiApplication::platformNativeInterface();
     return native ? static_cast<wl_display *>(native->nativeResourceForIntegration("wl_display")) : nullptr;
 }
-} // namespace
 
-bool compositorDecoratesWindows()
+// Asks the compositor, waiting at most answerTime, and takes away again
+// everything it made for the question.
+bool askCompositor(wl_display *display)
 {
-    wl_display *const display = applicationDisplay();
-    if (!display)
-        return false;
     const Clock::time_point deadline = Clock::now() + answerTime;
 
     // Everything below is on a queue of its own, so that none of it reaches
@@ -185,4 +183,16 @@ bool compositorDecoratesWindows()
     wl_surface_commit(surface.get());
     const bool answered = dispatchUntil(display, queue.get(), deadline, [&] { return answer.configured; });
     return answered && answer.mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+}
+} // namespace
+
+bool compositorDecoratesWindows()
+{
+    wl_display *const display = applicationDisplay();
+    if (!display)
+        return false;
+    const bool decorates = askCompositor(display);
+    // The requests that destroyed the question's objects go out now.
+    wl_display_flush(display);
+    return decorates;
 }

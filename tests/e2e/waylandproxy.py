@@ -77,8 +77,9 @@ class Connection:
         self.managers = {}  # added manager id -> its registry
         self.decorations = set()
         self.stand_ins = set()  # ids the compositor knows as wl_subcompositors
-        for target in (self.from_client, self.from_server):
-            threading.Thread(target=target, daemon=True).start()
+        for source, rewrite, send in ((self.client, self.request, self.send_server),
+                                      (self.server, self.event, self.send_client)):
+            threading.Thread(target=self.pump, args=(source, rewrite, send), daemon=True).start()
 
     def send_client(self, data, fds=()):
         with self.client_lock:
@@ -89,18 +90,21 @@ class Connection:
         return message(registry, 0, struct.pack("<I", self.stand_in_name) + string("wl_subcompositor")
                        + struct.pack("<II", 1, new_id))
 
-    def from_client(self):
-        stream = MessageStream(self.client)
+    def send_server(self, data, fds=()):
+        socket.send_fds(self.server, [data], list(fds)) if fds else self.server.sendall(data)
+
+    def pump(self, source, rewrite, send):
+        """Passes whole messages from one end to the other, each as rewrite
+        has it, with the file descriptors that came along."""
+        stream = MessageStream(source)
         try:
             while True:
                 messages, fds = stream.read()
                 if messages is None:
                     break
-                out = b""
-                for sender, opcode, body in messages:
-                    out += self.request(sender, opcode, body)
+                out = b"".join(rewrite(sender, opcode, body) for sender, opcode, body in messages)
                 if out or fds:
-                    socket.send_fds(self.server, [out], fds) if fds else self.server.sendall(out)
+                    send(out, fds)
                 for fd in fds:
                     os.close(fd)
         except OSError:
@@ -137,24 +141,6 @@ class Connection:
             width, height = struct.unpack_from("<ii", body, 8)
             self.proxy.buffer_sizes.append((width, height))
         return original
-
-    def from_server(self):
-        stream = MessageStream(self.server)
-        try:
-            while True:
-                messages, fds = stream.read()
-                if messages is None:
-                    break
-                out = b""
-                for sender, opcode, body in messages:
-                    out += self.event(sender, opcode, body)
-                if out or fds:
-                    self.send_client(out, fds)
-                for fd in fds:
-                    os.close(fd)
-        except OSError:
-            pass
-        self.close()
 
     def event(self, sender, opcode, body):
         """What goes on to the client for one event of the compositor."""
