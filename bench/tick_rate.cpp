@@ -148,9 +148,12 @@ int main(int argc, char *argv[])
     const double ratio = ratios.empty() ? 0 : median(ratios);
     if (!ratios.empty())
         std::printf("PeriodicTimer / bare: %.3f (median of the rounds' ratios)\n", ratio);
-    std::printf("{\"bare\": %.1f, \"periodic\": %.1f, \"periodic_keeps_phase\": %s, \"qtimer\": %.1f, "
-                "\"periodic_per_bare\": %.3f}\n",
-                median(rates[Bare]), median(rates[Periodic]), periodic.keepsPhase() ? "true" : "false",
-                median(rates[Precise]), ratio);
+    // Where there is no bare timer here, its figures are null, not zero.
+    const QByteArray bare = hasBareTimer ? QByteArray::number(median(rates[Bare]), 'f', 1) : "null";
+    const QByteArray perBare = hasBareTimer ? QByteArray::number(ratio, 'f', 3) : "null";
+    std::printf("{\"bare\": %s, \"periodic\": %.1f, \"periodic_keeps_phase\": %s, \"qtimer\": %.1f, "
+                "\"periodic_per_bare\": %s}\n",
+                bare.constData(), median(rates[Periodic]), periodic.keepsPhase() ? "true" : "false",
+                median(rates[Precise]), perBare.constData());
     return 0;
 }
