@@ -3,6 +3,7 @@
 
 #include "visibleframe.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 
 #include <dwmapi.h>
@@ -10,6 +11,10 @@
 
 QRect visibleFrameGeometry(const QWindow &window)
 {
+    // The window's id is a window handle on the windows platform alone (on
+    // -platform offscreen it is a counter).
+    if (QGuiApplication::platformName() != u"windows")
+        return window.frameGeometry();
     const auto handle = reinterpret_cast<HWND>(window.winId());
     // With the desktop compositor, the frame it shows is what Qt measures.
     RECT shown;
