@@ -15,11 +15,11 @@ struct WindowSystemEnvironment
 {
     // -platform, or else QT_QPA_PLATFORM: names with ';' between them, tried
     // in turn; empty where neither chooses.
-    QString platform;
+    QString platform = {};
     // What Qt tries where nothing chooses: xcb on Linux and the BSDs, where
     // it also looks for a Wayland session first. Empty where the system's
     // own window system is always there.
-    QString defaultPlatform;
+    QString defaultPlatform = {};
     bool x11Display = false;      // DISPLAY, or -display
     bool waylandDisplay = false;  // WAYLAND_DISPLAY
     bool waylandSocket = false;   // WAYLAND_SOCKET: a connection a launcher made

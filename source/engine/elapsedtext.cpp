@@ -5,8 +5,6 @@
 
 #include "days.h"
 
-#include <QtCore/QList>
-
 #include <algorithm>
 #include <cmath>
 
@@ -20,14 +18,20 @@ char16_t *putDigits(char16_t *out, int value, int width)
     }
     return out + width;
 }
+
+// The UTF-16 units of the text's first character: two for a surrogate pair.
+qsizetype firstCharacterLength(QStringView text)
+{
+    if (text.size() >= 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
+        return 2;
+    return std::min<qsizetype>(text.size(), 1);
+}
 } // namespace
 
 ElapsedText::ElapsedText(QStringView separator)
-    : m_separatorLength(separator.size())
+    : m_separatorLength(firstCharacterLength(separator))
 {
-    Q_ASSERT(separator.toUcs4().size() <= 1);
-    std::transform(separator.begin(), separator.end(), m_text.begin() + 2,
-                   [](QChar unit) { return unit.unicode(); });
+    std::copy_n(separator.utf16(), m_separatorLength, m_text.begin() + 2);
     m_text[4 + m_separatorLength] = u'.';
 }
 
@@ -48,7 +52,3 @@ QStringView ElapsedText::format(double days)
     return {m_text.data(), 8 + m_separatorLength};
 }
 
-QStringView ElapsedText::separator() const
-{
-    return {m_text.data() + 2, m_separatorLength};
-}

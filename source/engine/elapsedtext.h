@@ -14,15 +14,14 @@
 class ElapsedText
 {
 public:
-    // separator: at most one character (a code point, which may take two
-    // UTF-16 units); an empty one is left out of the text.
+    // The separator's first character goes between minutes and seconds (a
+    // code point, which may take two UTF-16 units); the rest of it is left
+    // out, and an empty one leaves the text without.
     explicit ElapsedText(QStringView separator = u":");
 
     // Rounds days to the nearest millisecond (ties to even), takes the
     // magnitude of a negative value and drops whole days and hours.
     QStringView format(double days);
-
-    QStringView separator() const;
 
 private:
     // "mm", the separator (up to two UTF-16 units), "ss.zzz".

@@ -13,7 +13,6 @@ Stopwatch::Stopwatch(const Clock &clock)
 void Stopwatch::tick()
 {
     m_lastReading = m_clock.now();
-    m_tickedSinceSwitch = true;
     Current = currentAt(m_lastReading);
 }
 
@@ -47,11 +46,9 @@ bool Stopwatch::SetRunning(bool value)
 {
     if (value == Running)
         return false;
-    if (!m_tickedSinceSwitch)
-        Current = currentAt(m_lastReading);
+    Current = currentAt(m_lastReading);
     Running = value;
     Saved = Current;
-    m_tickedSinceSwitch = false;
     if (value)
         Cleared = false;
     return true;

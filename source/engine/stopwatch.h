@@ -15,10 +15,9 @@ class Clock;
 // which a resumed count would continue. A start or stop therefore takes the
 // value of the most recent tick, not the clock at the moment of the click.
 //
-// The swap needs Current to have been recomputed by a tick since the last
-// start, stop or reset. Two clicks can reach the window in one pass of the
-// event loop, with no tick between them; Current is then worked out afresh
-// from the last tick's reading, as that tick would have computed it now.
+// Two clicks can reach the window in one pass of the event loop, with no
+// tick between them, so every switch first works Current out afresh from
+// the last tick's reading, as that tick would compute it now.
 class Stopwatch
 {
 public:
@@ -40,8 +39,6 @@ public:
     bool reset();
 
     bool isRunning() const { return Running; }
-    bool isCleared() const { return Cleared; }
-    long double saved() const { return Saved; }
     long double current() const { return Current; }
     // While counting: the elapsed time in days, as of the last tick, in the
     // double precision that the display text is formatted from.
@@ -62,5 +59,4 @@ private:
     long double m_lastReading = 0;
     bool Running = false;
     bool Cleared = false;
-    bool m_tickedSinceSwitch = false;
 };

@@ -9,7 +9,7 @@
 
 // The character the locale puts between hours and minutes, as the stopwatch
 // uses it between minutes and seconds. The system's setting is read by the
-// platform layer (systemtimeseparator.h).
+// system layer (systemtimeseparator.h).
 namespace TimeSeparator {
 
 // The stopwatch's rule for the locale's setting: exactly one character is used

@@ -172,8 +172,6 @@ void tst_Stopwatch::startsStoppedAtZero()
 {
     StopwatchOnAFakeClock fixture;
     QVERIFY(!fixture.stopwatch.isRunning());
-    QVERIFY(!fixture.stopwatch.isCleared());
-    QCOMPARE(fixture.stopwatch.saved(), 0.0L);
     QCOMPARE(fixture.stopwatch.current(), 0.0L);
 }
 
@@ -250,7 +248,6 @@ void tst_Stopwatch::stopAndResumeContinueTheCount()
 
         fixture.stopwatch.toggle();
         QVERIFY(!fixture.stopwatch.isRunning());
-        QCOMPARE(std::llround(double(fixture.stopwatch.saved()) * millisecondsPerDay), counted);
         for (const qint64 pause : {1, 250, 4'000})
             fixture.tickAfter(pause);
 
@@ -279,14 +276,12 @@ void tst_Stopwatch::startOrResetWhileCountingChangesNothing()
     StopwatchOnAFakeClock fixture;
     fixture.startCounting();
     fixture.tickAfter(400);
-    const long double saved = fixture.stopwatch.saved();
     if (reset)
         QVERIFY(!fixture.stopwatch.reset());
     else
-        fixture.stopwatch.start();
-    QCOMPARE(fixture.stopwatch.saved(), saved);
+        QVERIFY(!fixture.stopwatch.start());
+    QCOMPARE(fixture.current(), 400);
     QVERIFY(fixture.stopwatch.isRunning());
-    QVERIFY(!fixture.stopwatch.isCleared());
     fixture.tickAfter(600);
     QCOMPARE(fixture.current(), 1'000);
 }
@@ -318,7 +313,6 @@ void tst_Stopwatch::restartAfterResetCountsFromZero()
     fixture.tickAfter(30'000);
 
     QVERIFY(fixture.stopwatch.reset());
-    QVERIFY(fixture.stopwatch.isCleared());
     QVERIFY(!fixture.stopwatch.isRunning());
     if (tickBeforeRestart)
         fixture.tickAfter(20);
@@ -329,7 +323,6 @@ void tst_Stopwatch::restartAfterResetCountsFromZero()
         fixture.stopwatch.toggle();
     else
         fixture.stopwatch.start();
-    QVERIFY(!fixture.stopwatch.isCleared());
     fixture.tickAfter(20);
     QCOMPARE(fixture.current(), expected);
 }

@@ -40,8 +40,10 @@ public:
         // A negative due time is relative, in units of 100 ns.
         LARGE_INTEGER due;
         due.QuadPart = -10'000LL * milliseconds;
-        if (!SetWaitableTimer(m_timer, &due, milliseconds, nullptr, nullptr, FALSE))
+        if (!SetWaitableTimer(m_timer, &due, milliseconds, nullptr, nullptr, FALSE)) {
+            m_error = u"SetWaitableTimer: "_qs + qt_error_string();
             return false;
+        }
         m_notifier.setEnabled(true);
         return true;
     }
@@ -52,18 +54,21 @@ public:
         CancelWaitableTimer(m_timer);
     }
 
+    QString errorString() const override { return m_error; }
+
 private:
     HANDLE m_timer;
     QWinEventNotifier m_notifier;
     std::function<void()> m_expired;
+    QString m_error;
 };
 } // namespace
 
 KernelTimer::Created KernelTimer::create(std::function<void()> expired)
 {
     HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-    if (!timer) {
-        return {nullptr, "the system has no high-resolution waitable timer"};
-    }
+    // GetLastError() says why; Windows before 10 1803 does not know the flag.
+    if (!timer)
+        return {nullptr, u"CreateWaitableTimerExW (high resolution): "_qs + qt_error_string()};
     return {std::make_unique<WaitableTimer>(timer, std::move(expired))};
 }

@@ -3,7 +3,7 @@
 
 #include "days.h"
 #include "localclock.h"
-#ifdef KAVRELOTIN_SYSTEM_UNIX
+#ifdef KAVRELOTIN_CLOCK_UNIX
 #  include "localclock_unix.h"
 #endif
 
@@ -32,7 +32,7 @@ class tst_LocalClock : public QObject
 
 private slots:
     void agreesWithQtsLocalTime();
-#ifdef KAVRELOTIN_SYSTEM_UNIX
+#ifdef KAVRELOTIN_CLOCK_UNIX
     void readsLocalTime_data();
     void readsLocalTime();
     void readsThroughItsConversion_data();
@@ -56,7 +56,7 @@ void tst_LocalClock::agreesWithQtsLocalTime()
              qPrintable(QString::number((reading - daysOf(before)) / millisecond)));
 }
 
-#ifdef KAVRELOTIN_SYSTEM_UNIX
+#ifdef KAVRELOTIN_CLOCK_UNIX
 // On Unix the zone can be chosen per process (TZ; Windows takes its zone
 // from the system alone). The reading is the local time, not UTC, and
 // follows the zone: under zones

@@ -14,9 +14,9 @@
 
 #include <optional>
 
-#if defined(KAVRELOTIN_SYSTEM_WINDOWS)
+#if defined(KAVRELOTIN_SEPARATOR_WINDOWS)
 #  include <qt_windows.h>
-#elif defined(KAVRELOTIN_SYSTEM_UNIX)
+#elif defined(KAVRELOTIN_SEPARATOR_UNIX)
 #  include "timeformat_unix.h"
 
 #  include <clocale>
@@ -28,7 +28,7 @@ Q_DECLARE_METATYPE(OptionalString)
 
 namespace {
 
-#if defined(KAVRELOTIN_SYSTEM_WINDOWS)
+#if defined(KAVRELOTIN_SEPARATOR_WINDOWS)
 // The user's regional time separator, set for one test through the system's
 // own call (which keeps its cache of the settings current) and put back as it
 // was afterwards.
@@ -57,7 +57,7 @@ public:
 private:
     std::optional<QString> m_saved;
 };
-#elif defined(KAVRELOTIN_SYSTEM_UNIX)
+#elif defined(KAVRELOTIN_SEPARATOR_UNIX)
 // The time formats of the C library's locale sources (the files localedef
 // compiles), read without compiling them: LC_TIME's t_fmt and t_fmt_ampm,
 // with <Uxxxx> characters decoded to UTF-8 and "copy" followed.
@@ -161,10 +161,10 @@ class tst_SystemTimeSeparator : public QObject
     Q_OBJECT
 
 private slots:
-#if defined(KAVRELOTIN_SYSTEM_WINDOWS)
+#if defined(KAVRELOTIN_SEPARATOR_WINDOWS)
     void followsTheRegionalSetting_data();
     void followsTheRegionalSetting();
-#elif defined(KAVRELOTIN_SYSTEM_UNIX)
+#elif defined(KAVRELOTIN_SEPARATOR_UNIX)
     void inTimeFormat_data();
     void inTimeFormat();
     void followsTheLocale_data();
@@ -176,7 +176,7 @@ private slots:
 #endif
 };
 
-#if defined(KAVRELOTIN_SYSTEM_WINDOWS)
+#if defined(KAVRELOTIN_SEPARATOR_WINDOWS)
 
 // The separator is the user's regional setting, read through the system's
 // locale functions.
@@ -203,7 +203,7 @@ void tst_SystemTimeSeparator::followsTheRegionalSetting()
     QCOMPARE(TimeSeparator::system(), expected);
 }
 
-#elif defined(KAVRELOTIN_SYSTEM_UNIX)
+#elif defined(KAVRELOTIN_SEPARATOR_UNIX)
 
 void tst_SystemTimeSeparator::inTimeFormat_data()
 {

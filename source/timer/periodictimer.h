@@ -12,19 +12,20 @@ class KernelTimer;
 
 // A timer that keeps its own phase: each expiry is due one interval after the
 // previous one was due, however long the handler took. A QTimer waits a full
-// interval after each timeout has been handled, so at 1 ms it delivers only
-// about 900 timeouts a second; this one delivers close to 1000.
+// interval after each timeout has been handled, so at 1 ms it falls behind
+// by the handling time of every timeout (bench/ measures by how much).
 //
 // It is a kernel timer watched by the event loop (kerneltimer_*.cpp, one for
 // each system that has one). Elsewhere, or where the system refuses one, it
-// is a precise QTimer.
+// is a precise QTimer; a refusal is logged in the category
+// "kavrelotin.timer", with the system's reason.
 class PeriodicTimer : public QObject
 {
     Q_OBJECT
 
 public:
     // Where the expiries come from: the system's kernel timer where there is
-    // one, or always the portable QTimer.
+    // one, or always the QTimer.
     enum class Source { KernelTimer, QTimer };
 
     explicit PeriodicTimer(QObject *parent = nullptr, Source source = Source::KernelTimer);
@@ -45,7 +46,7 @@ signals:
 
 private:
     void arm();
-    void fallBack(const char *failure);
+    void fallBack(const QString &failure);
 
     int m_interval = 1000;
     bool m_active = false;

@@ -3,12 +3,14 @@
 
 #pragma once
 
+#include <QtCore/QString>
+
 #include <functional>
 #include <memory>
 
 // The system's own periodic timer, watched by the event loop: one file for
 // each system that has one, chosen by the build (kerneltimer_linux.cpp,
-// kerneltimer_windows.cpp), and kerneltimer_portable.cpp where there is none.
+// kerneltimer_windows.cpp), and kerneltimer_generic.cpp where there is none.
 //
 // Expiries missed while the loop was busy are taken as one: a late timeout
 // is delivered once, not in a burst.
@@ -17,11 +19,11 @@ class KernelTimer
 public:
     // A timer whose expiries call expired, on this thread's event loop; no
     // timer where the system has none, or where it refuses one (and then
-    // the failure says why).
+    // the failure says why, in the system's words).
     struct Created
     {
         std::unique_ptr<KernelTimer> timer;
-        const char *failure = nullptr;
+        QString failure = {};
     };
     static Created create(std::function<void()> expired);
 
@@ -29,9 +31,11 @@ public:
     KernelTimer(const KernelTimer &) = delete;
     KernelTimer &operator=(const KernelTimer &) = delete;
 
-    // Expires every interval from now; false where the system refused.
+    // Expires every interval from now; false where the system refused, and
+    // then errorString() says why.
     virtual bool start(int milliseconds) = 0;
     virtual void stop() = 0;
+    virtual QString errorString() const = 0;
 
 protected:
     KernelTimer() = default;

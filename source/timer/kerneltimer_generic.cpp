@@ -3,7 +3,8 @@
 
 #include "kerneltimer.h"
 
-// No kernel timer here: the periodic timer uses its QTimer.
+// No kernel timer here: the periodic timer uses its QTimer, and says nothing
+// about it.
 KernelTimer::Created KernelTimer::create(std::function<void()>)
 {
     return {};

@@ -8,6 +8,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <utility>
 
@@ -33,8 +34,10 @@ public:
     {
         const timespec period{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
         const itimerspec schedule{period, period};
-        if (timerfd_settime(m_fd, 0, &schedule, nullptr) != 0)
+        if (timerfd_settime(m_fd, 0, &schedule, nullptr) != 0) {
+            m_error = u"timerfd_settime: "_qs + qt_error_string(errno);
             return false;
+        }
         m_notifier.setEnabled(true);
         return true;
     }
@@ -45,6 +48,8 @@ public:
         const itimerspec disarmed{};
         timerfd_settime(m_fd, 0, &disarmed, nullptr);
     }
+
+    QString errorString() const override { return m_error; }
 
 private:
     void readExpiries()
@@ -57,14 +62,14 @@ private:
     int m_fd;
     QSocketNotifier m_notifier;
     std::function<void()> m_expired;
+    QString m_error;
 };
 } // namespace
 
 KernelTimer::Created KernelTimer::create(std::function<void()> expired)
 {
     const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (fd < 0) {
-        return {nullptr, "timerfd_create failed"};
-    }
+    if (fd < 0)
+        return {nullptr, u"timerfd_create: "_qs + qt_error_string(errno)};
     return {std::make_unique<TimerFd>(fd, std::move(expired))};
 }

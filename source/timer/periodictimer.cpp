@@ -5,7 +5,11 @@
 
 #include "kerneltimer.h"
 
-#include <atomic>
+#include <QtCore/QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcTimer, "kavrelotin.timer")
+}
 
 PeriodicTimer::PeriodicTimer(QObject *parent, Source source)
     : QObject(parent)
@@ -17,7 +21,7 @@ PeriodicTimer::PeriodicTimer(QObject *parent, Source source)
         return;
     KernelTimer::Created kernel = KernelTimer::create([this] { emit timeout(); });
     m_kernel = std::move(kernel.timer);
-    if (kernel.failure)
+    if (!kernel.failure.isEmpty())
         fallBack(kernel.failure);
 }
 
@@ -48,17 +52,14 @@ void PeriodicTimer::stop()
 void PeriodicTimer::arm()
 {
     if (m_kernel && !m_kernel->start(m_interval))
-        fallBack("the system refused to start its timer");
+        fallBack(m_kernel->errorString());
     if (!m_kernel)
         m_fallback.start();
 }
 
-// The QTimer takes over for good; the first timer to fall back says so, and
-// why, the others say nothing more.
-void PeriodicTimer::fallBack(const char *failure)
+// The QTimer takes over for good.
+void PeriodicTimer::fallBack(const QString &failure)
 {
     m_kernel.reset();
-    static std::atomic<bool> said = false;
-    if (!said.exchange(true))
-        qWarning("kavrelotin: %s; ticks come from a QTimer, about 900 a second", failure);
+    qCWarning(lcTimer, "%s; the ticks come from a QTimer, which does not keep their phase", qUtf8Printable(failure));
 }
