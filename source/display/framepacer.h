@@ -32,8 +32,8 @@ private:
 
 // When frames are due: on a grid of the screen's frame period. A frame shown
 // a little late does not delay the next, so a display keeps up with the
-// screen's rate without passing it; after a quiet spell (a frame more than a
-// period late) the grid starts again from that frame; and the period is
+// screen's rate without passing it; after a quiet spell (a frame a period
+// late or more) the grid starts again from that frame; and the period is
 // given anew with every frame, so a change of rate or of screen takes effect
 // at once. The first frame is due at once. Times are a FrameClock's.
 class FramePacer

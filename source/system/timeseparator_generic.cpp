@@ -2,25 +2,30 @@
 // SPDX-License-Identifier: MIT
 
 #include "systemtimeseparator.h"
+#include "timeformat_generic.h"
 #include "timeseparator.h"
 
 #include <QtCore/QLocale>
-#include <QtCore/QRegularExpression>
 
-// Qt's time format for the locale, such as "HH:mm:ss": the text between the
-// hour field and the minutes, quotes taken out.
+#include <algorithm>
+
+std::optional<QString> TimeSeparator::inQtTimeFormat(QStringView format)
+{
+    const auto isHour = [](QChar c) { return c == u'h' || c == u'H'; };
+    const auto hour = std::find_if(format.begin(), format.end(), isHour);
+    const auto afterHour = std::find_if_not(hour, format.end(), isHour);
+    const auto minutes = std::find(afterHour, format.end(), u'm');
+    if (hour == format.end() || minutes == format.end())
+        return std::nullopt;
+    QString between(afterHour, minutes - afterHour);
+    between.remove(u'\'');
+    return between;
+}
+
 QString TimeSeparator::system()
 {
-    const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
-    qsizetype hour = format.indexOf(QRegularExpression(u"[hH]"_qs));
-    if (hour < 0)
+    const std::optional<QString> separator = inQtTimeFormat(QLocale::system().timeFormat(QLocale::ShortFormat));
+    if (!separator)
         return fromSetting(std::nullopt);
-    while (hour < format.size() && (format[hour] == u'h' || format[hour] == u'H'))
-        ++hour;
-    const qsizetype minutes = format.indexOf(u'm', hour);
-    if (minutes < 0)
-        return fromSetting(std::nullopt);
-    QString between = format.mid(hour, minutes - hour);
-    between.remove(u'\'');
-    return fromSetting(QStringView(between));
+    return fromSetting(QStringView(*separator));
 }

@@ -32,8 +32,8 @@ private slots:
     void firstFrameAtOnce();
     void keepsToTheGrid_data();
     void keepsToTheGrid();
-    void aLateFrameDoesNotDelayTheNext();
-    void aQuietSpellStartsTheGridAgain();
+    void aLateFrameKeepsOrRestartsTheGrid_data();
+    void aLateFrameKeepsOrRestartsTheGrid();
     void aChangeOfRateTakesEffectAtOnce();
     void saysWhenAWaitingFrameIsDue();
 };
@@ -75,28 +75,37 @@ void tst_FramePacer::keepsToTheGrid()
     }
 }
 
-void tst_FramePacer::aLateFrameDoesNotDelayTheNext()
+// A frame shown less than a period after it was due leaves the next on the
+// grid, so lateness does not add up; one shown a whole period late or more
+// (nothing to show for a while) starts the grid again from itself, so the
+// next comes a period later, not at once to catch up.
+void tst_FramePacer::aLateFrameKeepsOrRestartsTheGrid_data()
 {
-    FramePacer pacer;
-    pacer.frameShown(0, at60Hz);
-    // Shown 4 ms late, the next is still due on the grid, at 33.3 ms.
-    QVERIFY(pacer.isDue(at60Hz + 4 * ms));
-    pacer.frameShown(at60Hz + 4 * ms, at60Hz);
-    QVERIFY(!pacer.isDue(2 * at60Hz - 1));
-    QVERIFY(pacer.isDue(2 * at60Hz));
+    QTest::addColumn<qint64>("lateNs");
+    QTest::addColumn<qint64>("nextDueNs");
+
+    // The frame was due at one period, the next on the grid at two.
+    QTest::newRow("on time") << qint64(0) << 2 * at60Hz;
+    QTest::newRow("4 ms late") << 4 * ms << 2 * at60Hz;
+    QTest::newRow("1 ns short of a period late") << at60Hz - 1 << 2 * at60Hz;
+    QTest::newRow("exactly one period late") << at60Hz << 3 * at60Hz;
+    QTest::newRow("a period and 1 ns late") << at60Hz + 1 << 3 * at60Hz + 1;
+    QTest::newRow("half a second late") << 500 * ms << 2 * at60Hz + 500 * ms;
 }
 
-// After a frame more than a period late (nothing to show for a while), the
-// next comes a period after it, not at once to catch up.
-void tst_FramePacer::aQuietSpellStartsTheGridAgain()
+void tst_FramePacer::aLateFrameKeepsOrRestartsTheGrid()
 {
+    QFETCH(qint64, lateNs);
+    QFETCH(qint64, nextDueNs);
+
     FramePacer pacer;
     pacer.frameShown(0, at60Hz);
-    const qint64 resumed = 500 * ms;
-    QVERIFY(pacer.isDue(resumed));
-    pacer.frameShown(resumed, at60Hz);
-    QVERIFY(!pacer.isDue(resumed + at60Hz - 1));
-    QVERIFY(pacer.isDue(resumed + at60Hz));
+    const qint64 shown = at60Hz + lateNs;
+    QVERIFY(pacer.isDue(shown));
+    pacer.frameShown(shown, at60Hz);
+    QCOMPARE(shown + pacer.untilDueNs(shown), nextDueNs);
+    QVERIFY(!pacer.isDue(nextDueNs - 1));
+    QVERIFY(pacer.isDue(nextDueNs));
 }
 
 void tst_FramePacer::aChangeOfRateTakesEffectAtOnce()

@@ -407,16 +407,21 @@ void tst_TLCDNumber::copiedCellsLookDrawn_data()
 {
     QTest::addColumn<int>("digits");
     QTest::addColumn<QSize>("size");
+    // The digit count the shown display is given last, between the same
+    // texts: other cells, drawn anew.
+    QTest::addColumn<int>("laterDigits");
 
-    QTest::newRow("wide cells, each its own") << 5 << QSize(320, 60);
-    QTest::newRow("narrow cells that share pixels") << 9 << QSize(96, 60);
-    QTest::newRow("as in the window") << 9 << QSize(237, 35);
+    QTest::newRow("wide cells, each its own") << 5 << QSize(320, 60) << 9;
+    QTest::newRow("narrow cells that share pixels") << 9 << QSize(96, 60) << 7;
+    QTest::newRow("as in the window") << 9 << QSize(237, 35) << 9;
+    QTest::newRow("nine cells, then five") << 9 << QSize(300, 100) << 5;
 }
 
 void tst_TLCDNumber::copiedCellsLookDrawn()
 {
     QFETCH(int, digits);
     QFETCH(QSize, size);
+    QFETCH(int, laterDigits);
 
     TLCDNumber display;
     setUpLikeTheWindow(display);
@@ -444,6 +449,10 @@ void tst_TLCDNumber::copiedCellsLookDrawn()
             [&] { restyle(TLCDNumber::ssFlat, amber); },
             [&] { restyle(TLCDNumber::ssOutline, amber); },
             [&] { restyle(TLCDNumber::ssFilled, green); },
+            [&] {
+                display.setDigitCount(laterDigits);
+                reference.display.setDigitCount(laterDigits);
+            },
     };
     const QString texts[] = {u"1.1.1"_qs, u"11111"_qs, u"1.1.1"_qs, u"8:8:8"_qs, u"88888"_qs, u"8.8.8"_qs};
     for (const auto &change : restyles) {

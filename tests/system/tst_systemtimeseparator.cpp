@@ -21,6 +21,8 @@
 
 #  include <clocale>
 #  include <utility>
+#else
+#  include "timeformat_generic.h"
 #endif
 
 using OptionalString = std::optional<QString>;
@@ -160,6 +162,13 @@ class tst_SystemTimeSeparator : public QObject
 {
     Q_OBJECT
 
+public:
+#if !defined(KAVRELOTIN_SEPARATOR_WINDOWS) && !defined(KAVRELOTIN_SEPARATOR_UNIX)
+    // Qt reads the system's locale once, from the environment; the test
+    // runs in Finnish.
+    static void initMain() { qputenv("LC_ALL", "fi_FI.UTF-8"); }
+#endif
+
 private slots:
 #if defined(KAVRELOTIN_SEPARATOR_WINDOWS)
     void followsTheRegionalSetting_data();
@@ -172,6 +181,8 @@ private slots:
     void everyLocaleGivesASeparator();
     void cleanup();
 #else
+    void inQtTimeFormat_data();
+    void inQtTimeFormat();
     void followsQtsTimeFormat();
 #endif
 };
@@ -330,12 +341,37 @@ void tst_SystemTimeSeparator::cleanup()
 
 #else
 
+void tst_SystemTimeSeparator::inQtTimeFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<OptionalString>("expected");
+
+    const OptionalString none;
+    QTest::newRow("C") << "HH:mm:ss" << OptionalString(":");
+    QTest::newRow("Finnish") << "H.mm" << OptionalString(".");
+    QTest::newRow("twelve hours, am/pm first") << "AP h:mm" << OptionalString(":");
+    QTest::newRow("quoted text") << "HH 'h' mm" << OptionalString(" h ");
+    QTest::newRow("Chinese, the hour mark") << u"H时mm分"_qs << OptionalString(u"时"_qs);
+    QTest::newRow("nothing between") << "HHmm" << OptionalString("");
+    QTest::newRow("no minutes") << "HH" << none;
+    QTest::newRow("no hour") << "mm:ss" << none;
+    QTest::newRow("empty") << "" << none;
+}
+
+void tst_SystemTimeSeparator::inQtTimeFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(OptionalString, expected);
+
+    QCOMPARE(TimeSeparator::inQtTimeFormat(format), expected);
+}
+
 // Where the system has no call of its own, Qt's time format for the locale
-// gives the separator: in the C locale, "HH:mm:ss".
+// gives the separator: in Finnish, ".".
 void tst_SystemTimeSeparator::followsQtsTimeFormat()
 {
-    QCOMPARE(QLocale::system().timeFormat(QLocale::ShortFormat).mid(2, 1), u":");
-    QCOMPARE(TimeSeparator::system(), u":");
+    QCOMPARE(QLocale::system().name(), u"fi_FI");
+    QCOMPARE(TimeSeparator::system(), u".");
 }
 
 #endif
