@@ -13,8 +13,9 @@
 //
 // It is read a thousand times a second, so where it can it goes to the
 // operating system directly (localclock_unix.cpp, localclock_windows.cpp):
-// QDateTime::currentDateTime() re-reads the time zone on every call, which
-// costs microseconds. localclock_generic.cpp is that call.
+// QDateTime::currentDateTime() re-reads the time zone on every call (the
+// tick-path benchmark compares the two). localclock_generic.cpp is that
+// call.
 class LocalClock final : public Clock
 {
 public:
