@@ -749,6 +749,8 @@ def main():
     parser.add_argument("--platform", choices=sorted(SESSIONS), default="x11")
     parser.add_argument("--artifacts")
     parser.add_argument("--sanitized", action="store_true", help="the program is built with AddressSanitizer")
+    parser.add_argument("--leave-out", action="append", default=[], metavar="CASE",
+                        help="a test case class not to run, where no names are given")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.program)
     SANITIZED = args.sanitized
@@ -756,7 +758,10 @@ def main():
     if args.artifacts:
         ARTIFACTS = args.artifacts
         os.makedirs(ARTIFACTS, exist_ok=True)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    cases = [name for name, value in globals().items()
+             if isinstance(value, type) and issubclass(value, unittest.TestCase)
+             and value.__module__ == __name__ and name not in args.leave_out]
+    unittest.main(argv=[sys.argv[0]] + rest, defaultTest=cases, verbosity=2)
 
 
 if __name__ == "__main__":
