@@ -22,9 +22,9 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// A compositor answers within a round trip or two, well under a millisecond
-// when idle. One that keeps the program waiting longer leaves the choice to
-// Qt, which takes either answer correctly itself.
+// A compositor answers within a round trip or two. One that keeps the
+// program waiting longer than this leaves the choice to Qt, which takes
+// either answer correctly itself.
 constexpr std::chrono::milliseconds answerTime(500);
 
 template<auto destroy>
