@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: MIT
 
 // How many timeouts a second a 1 ms timer delivers here: the window's
-// PeriodicTimer against a precise QTimer and, on Windows, against a bare
-// loop on the same high-resolution waitable timer, without Qt. The three
-// take turns, for several rounds (the order turned by one each round), so
-// that a drifting load falls on all alike. Prints each round, the medians,
-// and a JSON line. Runs on every platform the program is built for (on
-// Windows, under Wine too).
+// PeriodicTimer against a precise QTimer and, on Windows, against two bare
+// loops on the same high-resolution waitable timer, without Qt: one that
+// waits on the timer, and one that sleeps alertably and counts the timer's
+// completion routine, the way the PeriodicTimer is reached there. They take
+// turns, for several rounds (the order turned by one each round), so that a
+// drifting load falls on all alike. Prints each round, the medians, and a
+// JSON line. Runs on every platform the program is built for (on Windows,
+// under Wine too).
 //
 //   kavrelotin-tick-rate [SECONDS [ROUNDS]]
 
@@ -55,21 +57,34 @@ double timeoutsPerSecond(Timer &timer, int milliseconds)
 #  ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #    define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #  endif
+// The bare loop's completion routine.
+void CALLBACK countExpiry(void *expiries, DWORD, DWORD)
+{
+    ++*static_cast<qint64 *>(expiries);
+}
+
 // The floor: a thread that does nothing but wait on a 1 ms high-resolution
-// waitable timer.
-double bareWaitableTimer(int milliseconds)
+// waitable timer, either on the timer itself or, with a completion routine,
+// alertably.
+enum class Waits { OnTheTimer, ForItsRoutine };
+double bareWaitableTimer(int milliseconds, Waits waits)
 {
     HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     if (!timer)
         return 0;
     LARGE_INTEGER due;
     due.QuadPart = -10'000;
-    SetWaitableTimer(timer, &due, 1, nullptr, nullptr, FALSE);
     qint64 expiries = 0;
+    if (waits == Waits::OnTheTimer)
+        SetWaitableTimer(timer, &due, 1, nullptr, nullptr, FALSE);
+    else
+        SetWaitableTimer(timer, &due, 1, &countExpiry, &expiries, FALSE);
     QElapsedTimer elapsed;
     elapsed.start();
     while (elapsed.elapsed() < milliseconds) {
-        if (WaitForSingleObject(timer, 100) == WAIT_OBJECT_0)
+        if (waits == Waits::ForItsRoutine)
+            SleepEx(100, TRUE);
+        else if (WaitForSingleObject(timer, 100) == WAIT_OBJECT_0)
             ++expiries;
     }
     const double rate = double(expiries) * 1000.0 / double(elapsed.elapsed());
@@ -85,6 +100,8 @@ constexpr bool hasBareTimer = true;
 // The Linux floor, a bare timerfd loop, is bench/bare_timer.cpp.
 constexpr bool hasBareTimer = false;
 #endif
+
+enum Row { Bare, BareRoutine, Periodic, Precise, Rows };
 
 double median(std::vector<double> values)
 {
@@ -105,10 +122,11 @@ int main(int argc, char *argv[])
     PeriodicTimer periodic;
     QTimer precise;
     precise.setTimerType(Qt::PreciseTimer);
-    enum Row { Bare, Periodic, Precise, Rows };
-    constexpr std::array<const char *, Rows> names{"bare waitable timer", "PeriodicTimer", "precise QTimer"};
+    constexpr std::array<const char *, Rows> names{"bare waitable timer", "bare completion routine", "PeriodicTimer",
+                                                   "precise QTimer"};
     std::array<std::vector<double>, Rows> rates;
     std::vector<double> ratios;
+    std::vector<double> routineRatios;
     for (int round = 0; round < rounds; ++round) {
         std::array<double, Rows> measured{};
         for (int turn = 0; turn < Rows; ++turn) {
@@ -116,7 +134,12 @@ int main(int argc, char *argv[])
             switch (row) {
             case Bare:
 #ifdef Q_OS_WIN
-                measured[Bare] = bareWaitableTimer(milliseconds);
+                measured[Bare] = bareWaitableTimer(milliseconds, Waits::OnTheTimer);
+#endif
+                break;
+            case BareRoutine:
+#ifdef Q_OS_WIN
+                measured[BareRoutine] = bareWaitableTimer(milliseconds, Waits::ForItsRoutine);
 #endif
                 break;
             case Periodic:
@@ -128,32 +151,40 @@ int main(int argc, char *argv[])
             }
         }
         if (hasBareTimer)
-            std::printf("round %d: bare %.0f, ", round + 1, measured[Bare]);
+            std::printf("round %d: bare %.0f, bare routine %.0f, ", round + 1, measured[Bare], measured[BareRoutine]);
         else
             std::printf("round %d: ", round + 1);
         std::printf("PeriodicTimer %.0f, precise QTimer %.0f timeouts/s\n", measured[Periodic], measured[Precise]);
         for (int row = 0; row < Rows; ++row)
             rates[row].push_back(measured[row]);
-        if (hasBareTimer && measured[Bare] > 0)
+        if (hasBareTimer && measured[Bare] > 0 && measured[BareRoutine] > 0) {
             ratios.push_back(measured[Periodic] / measured[Bare]);
+            routineRatios.push_back(measured[Periodic] / measured[BareRoutine]);
+        }
     }
 
     for (int row = 0; row < Rows; ++row) {
-        if (row == Bare && !hasBareTimer)
+        if ((row == Bare || row == BareRoutine) && !hasBareTimer)
             continue;
         std::printf("%s%s: %.0f timeouts/s (median of %d)\n", names[row],
                     row == Periodic ? (periodic.keepsPhase() ? " (kernel timer)" : " (QTimer fallback)") : "",
                     median(rates[row]), rounds);
     }
     const double ratio = ratios.empty() ? 0 : median(ratios);
-    if (!ratios.empty())
+    const double routineRatio = routineRatios.empty() ? 0 : median(routineRatios);
+    if (!ratios.empty()) {
         std::printf("PeriodicTimer / bare: %.3f (median of the rounds' ratios)\n", ratio);
+        std::printf("PeriodicTimer / bare routine: %.3f (likewise)\n", routineRatio);
+    }
     // Where there is no bare timer here, its figures are null, not zero.
     const QByteArray bare = hasBareTimer ? QByteArray::number(median(rates[Bare]), 'f', 1) : "null";
+    const QByteArray bareRoutine = hasBareTimer ? QByteArray::number(median(rates[BareRoutine]), 'f', 1) : "null";
     const QByteArray perBare = hasBareTimer ? QByteArray::number(ratio, 'f', 3) : "null";
-    std::printf("{\"bare\": %s, \"periodic\": %.1f, \"periodic_keeps_phase\": %s, \"qtimer\": %.1f, "
-                "\"periodic_per_bare\": %s}\n",
-                bare.constData(), median(rates[Periodic]), periodic.keepsPhase() ? "true" : "false",
-                median(rates[Precise]), perBare.constData());
+    const QByteArray perBareRoutine = hasBareTimer ? QByteArray::number(routineRatio, 'f', 3) : "null";
+    std::printf("{\"bare\": %s, \"bare_routine\": %s, \"periodic\": %.1f, \"periodic_keeps_phase\": %s, "
+                "\"qtimer\": %.1f, \"periodic_per_bare\": %s, \"periodic_per_bare_routine\": %s}\n",
+                bare.constData(), bareRoutine.constData(), median(rates[Periodic]),
+                periodic.keepsPhase() ? "true" : "false", median(rates[Precise]), perBare.constData(),
+                perBareRoutine.constData());
     return 0;
 }

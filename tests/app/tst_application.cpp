@@ -4,8 +4,10 @@
 #include "application.h"
 #include "commandline.h"
 #include "displaycheck.h"
+#include "periodictimer.h"
 #include "version.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QMessageBox>
 #include <QtTest/QTest>
@@ -88,6 +90,7 @@ private slots:
     void exceptionIsShownAndTheLoopGoesOn_data();
     void exceptionIsShownAndTheLoopGoesOn();
     void failuresInARowShowOneBoxAtATime();
+    void theTickGoesOnWhileAnErrorIsShown();
 };
 
 void tst_Application::identity()
@@ -293,6 +296,46 @@ void tst_Application::failuresInARowShowOneBoxAtATime()
     QCOMPARE(failures, 1 + laterFailures);
     QCOMPARE(shown.at(0), u"failure 1");
     QCOMPARE(shown.at(1), u"30 more errors occurred while the message was shown. The last one:\nfailure 31");
+}
+
+// The message box's event loop takes the tick timer's expiries as the
+// window's does, so the display goes on counting behind the box.
+void tst_Application::theTickGoesOnWhileAnErrorIsShown()
+{
+    PeriodicTimer tick;
+    tick.setInterval(1);
+    int ticks = 0;
+    connect(&tick, &PeriodicTimer::timeout, this, [&ticks] { ++ticks; });
+    tick.start();
+
+    constexpr int enough = 10;
+    int ticksWhileShown = -1;
+    bool closed = false;
+    QElapsedTimer shown;
+    int ticksWhenShown = 0;
+    QTimer reader;
+    connect(&reader, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!shown.isValid()) {
+            shown.start();
+            ticksWhenShown = ticks;
+        }
+        ticksWhileShown = ticks - ticksWhenShown;
+        // Closed when enough ticks have come, or after a while without.
+        if (ticksWhileShown >= enough || shown.hasExpired(2000)) {
+            box->accept();
+            closed = true;
+        }
+    });
+    reader.start(10);
+
+    Handler failing;
+    failing.action = [] { throw std::runtime_error("the tick failed"); };
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QTRY_VERIFY(closed);
+    QCOMPARE_GE(ticksWhileShown, enough);
 }
 
 int main(int argc, char *argv[])

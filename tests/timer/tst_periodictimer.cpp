@@ -3,11 +3,22 @@
 
 #include "periodictimer.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <memory>
+
+#ifdef KAVRELOTIN_TIMER_WINDOWS
+#  include <QtCore/QElapsedTimer>
+#  include <QtCore/QEventLoop>
+#  include <QtCore/QTimer>
+
+#  include <qt_windows.h>
+
+#  include <vector>
+#endif
 
 #ifdef KAVRELOTIN_TIMER_LINUX
 #  include <sys/resource.h>
@@ -91,6 +102,9 @@ private slots:
 #ifdef KAVRELOTIN_TIMER_LINUX
     void aRefusedKernelTimerFallsBackAndSaysWhy();
 #endif
+#ifdef KAVRELOTIN_TIMER_WINDOWS
+    void aHandlerThatWaitsAlertablyIsNotInterrupted();
+#endif
 
 private:
     // Each test runs on the kernel timer and on the precise QTimer.
@@ -146,7 +160,9 @@ void tst_PeriodicTimer::changesIntervalWhileRunning()
 }
 
 // A loop kept busy for 50 intervals gets one timeout when it is free again,
-// not a burst of 50 to catch up: the count is taken from the clock.
+// not a burst of 50 to catch up: the count is taken from the clock. (On
+// Windows the expiry reaches the loop in the pass after the one that woke
+// it, so the loop runs until it comes, and a pass more.)
 void tst_PeriodicTimer::lateExpiriesComeAsOne()
 {
     QFETCH(PeriodicTimer::Source, source);
@@ -158,6 +174,9 @@ void tst_PeriodicTimer::lateExpiriesComeAsOne()
 
     QThread::msleep(50);
     const qsizetype before = timeouts.size();
+    const QDeadlineTimer patience(1000);
+    while (timeouts.size() == before && !patience.hasExpired())
+        QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     const qsizetype delivered = timeouts.size() - before;
     QVERIFY2(delivered >= 1 && delivered <= 3, qPrintable(QString::number(delivered)));
@@ -184,6 +203,59 @@ void tst_PeriodicTimer::aRefusedKernelTimerFallsBackAndSaysWhy()
     QSignalSpy timeouts(timer.get(), &PeriodicTimer::timeout);
     timer->start();
     QTRY_VERIFY(timeouts.size() >= 3);
+}
+#endif
+
+#ifdef KAVRELOTIN_TIMER_WINDOWS
+// The timer's expiries reach this thread in any alertable wait, also one
+// inside an event handler. The timeout still comes between events, after the
+// handler, and at once: the loop does not sleep on with it due until the next
+// expiry. The handler here is a posted event, after which the loop would go
+// straight to sleep, and it sleeps until a completion routine has run in its
+// sleep: the timer's, for the next expiry.
+void tst_PeriodicTimer::aHandlerThatWaitsAlertablyIsNotInterrupted()
+{
+    constexpr int interval = 200;
+    PeriodicTimer timer;
+    timer.setInterval(interval);
+    QElapsedTimer sinceFirst;
+    std::vector<qint64> timeouts;
+    bool inHandler = false;
+    int timeoutsInHandler = 0;
+    bool routineRanInHandler = false;
+    qint64 handlerEnded = -1;
+    const auto sleepUntilTheNextExpiry = [&] {
+        inHandler = true;
+        const QDeadlineTimer patience(2 * interval);
+        while (!routineRanInHandler && !patience.hasExpired())
+            routineRanInHandler = SleepEx(DWORD(patience.remainingTime()), TRUE) == WAIT_IO_COMPLETION;
+        inHandler = false;
+        handlerEnded = sinceFirst.elapsed();
+    };
+    // A loop that sleeps when it has nothing to do, as the program's does
+    // (QTRY_ and qWait poll without sleeping).
+    QEventLoop loop;
+    connect(&timer, &PeriodicTimer::timeout, this, [&] {
+        if (inHandler)
+            ++timeoutsInHandler;
+        if (timeouts.empty()) {
+            sinceFirst.start();
+            QMetaObject::invokeMethod(this, sleepUntilTheNextExpiry, Qt::QueuedConnection);
+        }
+        timeouts.push_back(sinceFirst.elapsed());
+        if (timeouts.size() == 2)
+            loop.quit();
+    });
+    QTimer::singleShot(10 * interval, &loop, &QEventLoop::quit);
+    timer.start();
+    loop.exec();
+
+    QVERIFY(routineRanInHandler);
+    QCOMPARE_GE(timeouts.size(), 2u);
+    QCOMPARE(timeoutsInHandler, 0);
+    // After the handler, and long before the next expiry would bring it.
+    QCOMPARE_GE(timeouts[1], handlerEnded);
+    QCOMPARE_LT(timeouts[1] - handlerEnded, interval / 2);
 }
 #endif
 
