@@ -4,6 +4,8 @@
 #include "kerneltimer.h"
 
 #include <QtCore/QAbstractEventDispatcher>
+#include <QtCore/QAbstractNativeEventFilter>
+#include <QtCore/QTimer>
 
 #include <qt_windows.h>
 
@@ -28,7 +30,12 @@ namespace {
 // otherwise sleep on until the next expiry. An expiry whose routine has not
 // run yet replaces the one before, so expiries missed while the loop was busy
 // are taken as one.
-class WaitableTimer final : public KernelTimer
+//
+// Windows' own modal loops, which move or size a window or track its system
+// menu, wait without being alertable, so the routine does not run while one
+// lasts. They do deliver Qt's timers, so a precise QTimer ticks instead from
+// the moment a window says such a loop begins until it says it has ended.
+class WaitableTimer final : public KernelTimer, public QAbstractNativeEventFilter
 {
 public:
     WaitableTimer(HANDLE timer, QAbstractEventDispatcher *dispatcher, std::function<void()> expired)
@@ -37,9 +44,13 @@ public:
         m_blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
                                       [this] { m_loopWaits = true; });
         m_waking = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { handOnDueExpiry(); });
+        m_duringModalLoop.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_duringModalLoop, &QTimer::timeout, &m_duringModalLoop, [this] { m_expired(); });
+        dispatcher->installNativeEventFilter(this);
     }
     ~WaitableTimer() override
     {
+        m_dispatcher->removeNativeEventFilter(this);
         QObject::disconnect(m_blocking);
         QObject::disconnect(m_waking);
         // Takes back a completion routine still queued, which would be
@@ -54,20 +65,46 @@ public:
         LARGE_INTEGER due;
         due.QuadPart = -10'000LL * milliseconds;
         m_due = false;
+        m_duringModalLoop.setInterval(milliseconds);
         if (!SetWaitableTimer(m_timer, &due, milliseconds, &WaitableTimer::expiredOnThisThread, this, FALSE)) {
             m_error = u"SetWaitableTimer: "_qs + qt_error_string();
             return false;
         }
+        m_running = true;
+        if (m_inModalLoop)
+            m_duringModalLoop.start();
         return true;
     }
 
     void stop() override
     {
         CancelWaitableTimer(m_timer);
+        m_running = false;
         m_due = false;
+        m_duringModalLoop.stop();
     }
 
     QString errorString() const override { return m_error; }
+
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        switch (static_cast<const MSG *>(message)->message) {
+        case WM_ENTERSIZEMOVE:
+        case WM_ENTERMENULOOP:
+            m_inModalLoop = true;
+            if (m_running)
+                m_duringModalLoop.start();
+            break;
+        case WM_EXITSIZEMOVE:
+        case WM_EXITMENULOOP:
+            m_inModalLoop = false;
+            m_duringModalLoop.stop();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
 
 private:
     // The completion routine, run on this thread inside an alertable wait.
@@ -93,9 +130,12 @@ private:
     std::function<void()> m_expired;
     QMetaObject::Connection m_blocking;
     QMetaObject::Connection m_waking;
+    QTimer m_duringModalLoop;
     // Touched only on this thread, by the routine and by the loop's signals.
     bool m_due = false;
     bool m_loopWaits = false;
+    bool m_running = false;
+    bool m_inModalLoop = false;
     QString m_error;
 };
 } // namespace

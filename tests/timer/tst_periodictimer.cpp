@@ -11,13 +11,43 @@
 #include <memory>
 
 #ifdef KAVRELOTIN_TIMER_WINDOWS
+#  include <QtCore/QAbstractEventDispatcher>
 #  include <QtCore/QElapsedTimer>
 #  include <QtCore/QEventLoop>
 #  include <QtCore/QTimer>
 
 #  include <qt_windows.h>
 
+#  include <functional>
 #  include <vector>
+
+namespace {
+// What Qt's window procedure hands the native event filters when a window
+// gets the message.
+void windowGets(UINT message)
+{
+    MSG sent{};
+    sent.message = message;
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("windows_generic_MSG", &sent, &result);
+}
+
+// A loop as Windows' own modal ones are: it waits for messages without being
+// alertable, and dispatches them, until its time is up or it has seen enough.
+void runModalLoop(int milliseconds, const std::function<bool()> &enough = [] { return false; })
+{
+    const QDeadlineTimer lasts(milliseconds);
+    while (!lasts.hasExpired() && !enough()) {
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(lasts.remainingTime()), QS_ALLINPUT) != WAIT_OBJECT_0)
+            continue;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+} // namespace
 #endif
 
 #ifdef KAVRELOTIN_TIMER_LINUX
@@ -104,6 +134,8 @@ private slots:
 #endif
 #ifdef KAVRELOTIN_TIMER_WINDOWS
     void aHandlerThatWaitsAlertablyIsNotInterrupted();
+    void ticksGoOnInWindowsOwnModalLoops_data();
+    void ticksGoOnInWindowsOwnModalLoops();
 #endif
 
 private:
@@ -256,6 +288,44 @@ void tst_PeriodicTimer::aHandlerThatWaitsAlertablyIsNotInterrupted()
     // After the handler, and long before the next expiry would bring it.
     QCOMPARE_GE(timeouts[1], handlerEnded);
     QCOMPARE_LT(timeouts[1] - handlerEnded, interval / 2);
+}
+#endif
+
+#ifdef KAVRELOTIN_TIMER_WINDOWS
+void tst_PeriodicTimer::ticksGoOnInWindowsOwnModalLoops_data()
+{
+    QTest::addColumn<uint>("entering");
+    QTest::addColumn<uint>("leaving");
+    QTest::newRow("moving or sizing a window") << uint(WM_ENTERSIZEMOVE) << uint(WM_EXITSIZEMOVE);
+    QTest::newRow("a window's menu") << uint(WM_ENTERMENULOOP) << uint(WM_EXITMENULOOP);
+}
+
+// In a modal loop of Windows' own the timer's completion routine cannot run;
+// from the message that starts one to the message that ends it, the ticks
+// come from the loop's dispatching, and then no longer.
+void tst_PeriodicTimer::ticksGoOnInWindowsOwnModalLoops()
+{
+    QFETCH(uint, entering);
+    QFETCH(uint, leaving);
+    PeriodicTimer timer;
+    timer.setInterval(1);
+    int timeouts = 0;
+    connect(&timer, &PeriodicTimer::timeout, this, [&timeouts] { ++timeouts; });
+    timer.start();
+    QTRY_VERIFY(timeouts > 0);
+
+    windowGets(entering);
+    int before = timeouts;
+    runModalLoop(5000, [&] { return timeouts - before >= 10; });
+    const int inTheLoop = timeouts - before;
+    windowGets(leaving);
+    QCoreApplication::processEvents();
+    before = timeouts;
+    runModalLoop(50);
+    const int afterTheLoop = timeouts - before;
+
+    QCOMPARE_GE(inTheLoop, 10);
+    QCOMPARE(afterTheLoop, 0);
 }
 #endif
 

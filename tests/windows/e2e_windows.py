@@ -107,6 +107,10 @@ class WineProgramWindow:
         picture = self.server.screenshot((x, y, *DISPLAY_SIZE))
         return (x, y) if segments.read(picture) else None
 
+    def follow(self):
+        """Finds the display again, after the window has moved."""
+        self.origin = wait_until(self._find_display, timeout=10, what="the display at the window's new place")
+
     def at(self, offset):
         return self.origin[0] + offset[0], self.origin[1] + offset[1]
 
@@ -225,6 +229,31 @@ class LookTest(WindowsTestCase):
         pictures = self.cycle(RIGHT, 3)
         self.assertEqual(len({picture.tobytes() for picture in pictures[:3]}), 3)
         self.assertEqual(pictures[3].tobytes(), pictures[0].tobytes())
+
+
+class ModalLoopTest(WindowsTestCase):
+    """Windows' own loop that moves a window waits for messages in a way that
+    runs nothing else on the program's thread, not even the tick timer's
+    routine; the display counts on in it all the same."""
+
+    def test_the_display_counts_on_while_the_keyboard_moves_the_window(self):
+        self.app.click(START)
+        self.assertCounting()
+        place = self.app.geometry()[:2]
+        # The window menu, over the display, then its Move: the arrow keys
+        # move the window until Escape puts it back.
+        self.app.server.key("space", ("Alt_L",))
+        wait_until(lambda: self.app.text() is None, what="the window menu over the display")
+        self.app.server.key("m")
+        self.app.server.key("Right")
+        wait_until(lambda: self.app.geometry()[:2] != place, what="the window to move")
+        self.app.follow()
+        self.assertCounting()
+
+        self.app.server.key("Escape")
+        wait_until(lambda: self.app.geometry()[:2] == place, what="the window back in its place")
+        self.app.follow()
+        self.assertCounting()
 
 
 class ClosingTest(WindowsTestCase):
