@@ -18,6 +18,7 @@ import time
 
 from realwindow import AccessibilityBus, ProgramWindow, XServer, milliseconds, session_environment
 from wayland import WaylandSession, WestonSession
+from wine_window import stopped_windows
 
 
 def cpu_ns(pid):
@@ -155,7 +156,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=5)
     parser.add_argument("--runs", type=int, default=40)
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--windows-build", help="also the tick rate of this Windows build, under Wine")
+    parser.add_argument("--windows-build",
+                        help="also the tick rate of this Windows build, and its window stopped, under Wine")
     args = parser.parse_args()
 
     with AccessibilityBus(), XServer() as server:
@@ -171,12 +173,15 @@ def main():
         rounds = interleaved_probes(args.build, server, runs, args.seconds, args.rounds)
         tick_figures = tick_path(args.build)
         accuracy_figures = accuracy(args.build, server, args.runs)
+        if args.windows_build:
+            windows_stopped = stopped_windows(server, [args.windows_build], args.seconds, 3)[args.windows_build]
     rounds.update(wayland_runs(args.build, args.seconds, args.rounds))
     figures = {name: median_run(runs) for name, runs in rounds.items()}
     figures["tick_path"] = tick_figures
     figures["accuracy"] = accuracy_figures
     if args.windows_build:
         figures["windows_tick_rate"] = windows_tick_rate(args.windows_build, args.seconds)
+        figures["windows_window_stopped"] = windows_stopped
 
     idle, plain = figures["idle_timer"], figures["plain_counting"]
     stopped, counting = figures["window_stopped"], figures["window_counting"]
@@ -258,9 +263,13 @@ def main():
     if "windows_tick_rate" in figures:
         w = figures["windows_tick_rate"]
         print(f"Windows build under Wine, medians of three alternating rounds: bare waitable timer "
-              f"{w['bare']:.0f} timeouts/s, PeriodicTimer {w['periodic']:.0f} (kernel timer: "
-              f"{w['periodic_keeps_phase']}; {w['periodic_per_bare']:.3f} of the bare timer), "
-              f"precise QTimer {w['qtimer']:.0f}")
+              f"{w['bare']:.0f} timeouts/s, its bare completion routine {w['bare_routine']:.0f}, PeriodicTimer "
+              f"{w['periodic']:.0f} (kernel timer: {w['periodic_keeps_phase']}; {w['periodic_per_bare']:.3f} of "
+              f"the bare timer), precise QTimer {w['qtimer']:.0f}")
+        s = figures["windows_window_stopped"]
+        print(f"Windows window stopped under Wine: app {s['app_cpu_ms_per_s']:.1f} ms/s, Wine server "
+              f"{s['wineserver_cpu_ms_per_s']:.1f} ms/s, {s['wakeups_per_s']:.0f} wake-ups/s, "
+              f"{s['cpu_us_per_wakeup']:.1f} µs per wake-up")
     print(f"Counting CPU (app + X) vs plain repaint: {r['counting_cpu_vs_plain']:.3f}; "
           f"stopped CPU vs idle-timer floor: {r['stopped_cpu_vs_idle_timer']:.3f}; "
           f"tick path vs plain tick: {r['window_tick_vs_plain_tick']:.3f}")
