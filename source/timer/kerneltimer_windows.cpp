@@ -24,12 +24,12 @@ namespace {
 // Each expiry queues the timer's completion routine to this thread, which
 // runs it the next time the thread waits alertably: Qt's event loop waits so
 // whenever it has nothing to do. The routine runs inside whatever wait that
-// is, so it only marks the expiry due; the expiry is handed on when the event
-// loop wakes, between events. When the routine ran in some other wait, such
-// as one inside an event handler, it wakes the event loop too, which would
-// otherwise sleep on until the next expiry. An expiry whose routine has not
-// run yet replaces the one before, so expiries missed while the loop was busy
-// are taken as one.
+// is, so it only marks the expiry due. The event loop hands a due expiry on,
+// between events, as it wakes and before it goes to sleep: the routine may
+// also have run in a wait inside an event handler, or in the loop's look for
+// messages that it makes before sleeping. An expiry whose routine has not run
+// yet replaces the one before, so expiries missed while the loop was busy are
+// taken as one.
 //
 // Windows' own modal loops, which move or size a window or track its system
 // menu, wait without being alertable, so the routine does not run while one
@@ -42,7 +42,7 @@ public:
         : m_timer(timer), m_dispatcher(dispatcher), m_expired(std::move(expired))
     {
         m_blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                                      [this] { m_loopWaits = true; });
+                                      [this] { handOnDueExpiry(); });
         m_waking = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { handOnDueExpiry(); });
         m_duringModalLoop.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_duringModalLoop, &QTimer::timeout, &m_duringModalLoop, [this] { m_expired(); });
@@ -110,15 +110,11 @@ private:
     // The completion routine, run on this thread inside an alertable wait.
     static void CALLBACK expiredOnThisThread(void *self, DWORD, DWORD)
     {
-        auto *timer = static_cast<WaitableTimer *>(self);
-        timer->m_due = true;
-        if (!timer->m_loopWaits)
-            timer->m_dispatcher->wakeUp();
+        static_cast<WaitableTimer *>(self)->m_due = true;
     }
 
     void handOnDueExpiry()
     {
-        m_loopWaits = false;
         if (!m_due)
             return;
         m_due = false;
@@ -133,7 +129,6 @@ private:
     QTimer m_duringModalLoop;
     // Touched only on this thread, by the routine and by the loop's signals.
     bool m_due = false;
-    bool m_loopWaits = false;
     bool m_running = false;
     bool m_inModalLoop = false;
     QString m_error;
