@@ -7,7 +7,7 @@ as bench/run counts them on Linux), read from /proc while the window stands
 on a virtual X server. Several builds take turns, round after round, in one
 settled Wine session.
 
-Usage: PYTHONPATH=tests/e2e python3 bench/wine_window.py WINDOWS_BUILD... [--seconds S] [--rounds N]
+Usage: PYTHONPATH=tests/e2e /usr/bin/python3 bench/wine_window.py WINDOWS_BUILD... [--seconds S] [--rounds N]
 """
 
 import argparse
