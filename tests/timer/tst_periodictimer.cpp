@@ -289,9 +289,7 @@ void tst_PeriodicTimer::aHandlerThatWaitsAlertablyIsNotInterrupted()
     QCOMPARE_GE(timeouts[1], handlerEnded);
     QCOMPARE_LT(timeouts[1] - handlerEnded, interval / 2);
 }
-#endif
 
-#ifdef KAVRELOTIN_TIMER_WINDOWS
 void tst_PeriodicTimer::ticksGoOnInWindowsOwnModalLoops_data()
 {
     QTest::addColumn<uint>("entering");
