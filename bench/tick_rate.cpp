@@ -133,13 +133,9 @@ int main(int argc, char *argv[])
             const int row = (turn + round) % Rows;
             switch (row) {
             case Bare:
-#ifdef Q_OS_WIN
-                measured[Bare] = bareWaitableTimer(milliseconds, Waits::OnTheTimer);
-#endif
-                break;
             case BareRoutine:
 #ifdef Q_OS_WIN
-                measured[BareRoutine] = bareWaitableTimer(milliseconds, Waits::ForItsRoutine);
+                measured[row] = bareWaitableTimer(milliseconds, row == Bare ? Waits::OnTheTimer : Waits::ForItsRoutine);
 #endif
                 break;
             case Periodic:
