@@ -18,7 +18,7 @@ import time
 
 from realwindow import AccessibilityBus, ProgramWindow, XServer, milliseconds, session_environment
 from wayland import WaylandSession, WestonSession
-from wine_window import stopped_windows
+import wine_window
 
 
 def cpu_ns(pid):
@@ -174,7 +174,7 @@ def main():
         tick_figures = tick_path(args.build)
         accuracy_figures = accuracy(args.build, server, args.runs)
         if args.windows_build:
-            windows_stopped = stopped_windows(server, [args.windows_build], args.seconds, 3)[args.windows_build]
+            windows_stopped = wine_window.stopped_windows(server, [args.windows_build], args.seconds, 3)[args.windows_build]
     rounds.update(wayland_runs(args.build, args.seconds, args.rounds))
     figures = {name: median_run(runs) for name, runs in rounds.items()}
     figures["tick_path"] = tick_figures
@@ -266,10 +266,7 @@ def main():
               f"{w['bare']:.0f} timeouts/s, its bare completion routine {w['bare_routine']:.0f}, PeriodicTimer "
               f"{w['periodic']:.0f} (kernel timer: {w['periodic_keeps_phase']}; {w['periodic_per_bare']:.3f} of "
               f"the bare timer), precise QTimer {w['qtimer']:.0f}")
-        s = figures["windows_window_stopped"]
-        print(f"Windows window stopped under Wine: app {s['app_cpu_ms_per_s']:.1f} ms/s, Wine server "
-              f"{s['wineserver_cpu_ms_per_s']:.1f} ms/s, {s['wakeups_per_s']:.0f} wake-ups/s, "
-              f"{s['cpu_us_per_wakeup']:.1f} µs per wake-up")
+        print(f"Windows window stopped under Wine: {wine_window.summary(figures['windows_window_stopped'])}")
     print(f"Counting CPU (app + X) vs plain repaint: {r['counting_cpu_vs_plain']:.3f}; "
           f"stopped CPU vs idle-timer floor: {r['stopped_cpu_vs_idle_timer']:.3f}; "
           f"tick path vs plain tick: {r['window_tick_vs_plain_tick']:.3f}")

@@ -81,6 +81,13 @@ def measure(server, build, seconds):
             "cpu_us_per_wakeup": (app_ms + server_ms) * 1000 / switches}
 
 
+def summary(figure):
+    """One build's figures in a line."""
+    return (f"app {figure['app_cpu_ms_per_s']:.1f} ms/s, Wine server {figure['wineserver_cpu_ms_per_s']:.1f} ms/s, "
+            f"{figure['wakeups_per_s']:.0f} wake-ups/s ({figure['gui_thread_wakeups_per_s']:.0f} on the GUI thread), "
+            f"{figure['cpu_us_per_wakeup']:.1f} µs per wake-up")
+
+
 def stopped_windows(server, builds, seconds, rounds):
     """Each build's window, stopped, in turns: the medians of each figure."""
     environment = session_environment(server)
@@ -107,9 +114,7 @@ def main():
     with XServer() as server:
         figures = stopped_windows(server, args.builds, args.seconds, args.rounds)
     for build, figure in figures.items():
-        print(f"{build}: app {figure['app_cpu_ms_per_s']:.1f} ms/s, Wine server {figure['wineserver_cpu_ms_per_s']:.1f}"
-              f" ms/s, {figure['wakeups_per_s']:.0f} wake-ups/s ({figure['gui_thread_wakeups_per_s']:.0f} on the GUI"
-              f" thread), {figure['cpu_us_per_wakeup']:.1f} µs per wake-up")
+        print(f"{build}: {summary(figure)}")
     print(json.dumps(figures, sort_keys=True))
 
 
