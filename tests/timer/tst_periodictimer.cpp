@@ -294,25 +294,33 @@ void tst_PeriodicTimer::ticksGoOnInWindowsOwnModalLoops_data()
 {
     QTest::addColumn<uint>("entering");
     QTest::addColumn<uint>("leaving");
-    QTest::newRow("moving or sizing a window") << uint(WM_ENTERSIZEMOVE) << uint(WM_EXITSIZEMOVE);
-    QTest::newRow("a window's menu") << uint(WM_ENTERMENULOOP) << uint(WM_EXITMENULOOP);
+    QTest::addColumn<bool>("startedInTheLoop");
+    QTest::newRow("moving or sizing a window") << uint(WM_ENTERSIZEMOVE) << uint(WM_EXITSIZEMOVE) << false;
+    QTest::newRow("a window's menu") << uint(WM_ENTERMENULOOP) << uint(WM_EXITMENULOOP) << false;
+    QTest::newRow("started while moving") << uint(WM_ENTERSIZEMOVE) << uint(WM_EXITSIZEMOVE) << true;
 }
 
 // In a modal loop of Windows' own the timer's completion routine cannot run;
 // from the message that starts one to the message that ends it, the ticks
-// come from the loop's dispatching, and then no longer.
+// come from the loop's dispatching, and then no longer. A timer started
+// while such a loop runs ticks in it too.
 void tst_PeriodicTimer::ticksGoOnInWindowsOwnModalLoops()
 {
     QFETCH(uint, entering);
     QFETCH(uint, leaving);
+    QFETCH(bool, startedInTheLoop);
     PeriodicTimer timer;
     timer.setInterval(1);
     int timeouts = 0;
     connect(&timer, &PeriodicTimer::timeout, this, [&timeouts] { ++timeouts; });
-    timer.start();
-    QTRY_VERIFY(timeouts > 0);
+    if (!startedInTheLoop) {
+        timer.start();
+        QTRY_VERIFY(timeouts > 0);
+    }
 
     windowGets(entering);
+    if (startedInTheLoop)
+        timer.start();
     int before = timeouts;
     runModalLoop(5000, [&] { return timeouts - before >= 10; });
     const int inTheLoop = timeouts - before;
