@@ -229,12 +229,18 @@ void tst_TLCDNumber::aNumberTooLongLeavesTheDisplayAsItWas()
 {
     QFETCH(QString, value);
 
+    // The frames' clock is the test's: however slowly the picture is read,
+    // the second text stays held back until the frame that shows the third.
     TLCDNumber display;
     setUpLikeTheWindow(display);
+    HandSetFrameClock clock;
+    display.setFrameClock(clock);
     display.setValue(u"01:02.345");
     const QImage before = picture(display);
     display.setValue(u"12:34.567");
     display.setValue(value);
+    QCOMPARE(display.shownValue(), u"01:02.345");
+    clock.now = 17'000'000;
     QTRY_COMPARE(display.shownValue(), value);
     QCOMPARE(display.valueText(), value);
     Reference reference;
@@ -244,6 +250,7 @@ void tst_TLCDNumber::aNumberTooLongLeavesTheDisplayAsItWas()
     QCOMPARE(picture(display), before);
 
     display.setValue(u"00:00.000");
+    clock.now = 34'000'000;
     reference.display.display(u"00:00.000"_qs);
     QTRY_COMPARE(picture(display), picture(reference.display));
 }

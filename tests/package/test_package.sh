@@ -122,9 +122,10 @@ check "program is an executable ELF file" bash -c "file -b '$root/usr/bin/kavrel
 check "desktop entry validates" desktop-file-validate "$root/usr/share/applications/$id.desktop"
 check "desktop entry runs kavrelotin with its icon" bash -c \
     "grep -qx 'Exec=kavrelotin' '$root/usr/share/applications/$id.desktop' && grep -qx 'Icon=$id' '$root/usr/share/applications/$id.desktop'"
-# Pedantic notes, too, would follow "successful" on its line.
+# Read in the validator's YAML, whose keys no locale translates: every
+# finding, pedantic ones included, is an entry "- tag: ...".
 check "metainfo validates with no note, pedantic ones included" bash -c \
-    "appstreamcli validate --pedantic --no-net '$root/usr/share/metainfo/$id.metainfo.xml' | grep -qx '✔ Validation was successful.'"
+    "findings=\$(appstreamcli validate --pedantic --no-net --format yaml '$root/usr/share/metainfo/$id.metainfo.xml') && ! grep -q '^- tag:' <<<\"\$findings\""
 check "the licence is what the program holds" grep -qF '<project_license>MIT AND LGPL-3.0-only</project_license>' \
     "$root/usr/share/metainfo/$id.metainfo.xml"
 for key in Name GenericName Comment Keywords; do
