@@ -5,6 +5,8 @@
 
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QAbstractNativeEventFilter>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QTimer>
 
 #include <qt_windows.h>
@@ -17,6 +19,35 @@
 #endif
 
 namespace {
+// Receives the expiries the event loop hands on, as events. An event goes
+// through QCoreApplication::notify, as a Linux timer's socket notifier and a
+// QTimer's timer event do, so the application's handling of an exception
+// from the tick holds here too.
+class ExpiryReceiver final : public QObject
+{
+public:
+    explicit ExpiryReceiver(std::function<void()> expired) : m_expired(std::move(expired)) {}
+
+    void deliver()
+    {
+        QEvent expiry(m_expiryType);
+        QCoreApplication::sendEvent(this, &expiry);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != m_expiryType)
+            return QObject::event(event);
+        m_expired();
+        return true;
+    }
+
+private:
+    std::function<void()> m_expired;
+    const QEvent::Type m_expiryType = static_cast<QEvent::Type>(QEvent::registerEventType());
+};
+
 // A high-resolution waitable timer. A plain one expires on the system's
 // 15.6 ms clock; only the high-resolution kind (Windows 10 1803 and later)
 // keeps a 1 ms period.
@@ -31,28 +62,27 @@ namespace {
 // yet replaces the one before, so expiries missed while the loop was busy are
 // taken as one.
 //
-// Windows' own modal loops, which move or size a window or track its system
-// menu, wait without being alertable, so the routine does not run while one
-// lasts. They do deliver Qt's timers, so a precise QTimer ticks instead from
-// the moment a window says such a loop begins until it says it has ended.
+// Modal loops that wait without being alertable run no routine while they
+// last: Windows' own, which move or size a window or track its menu, and the
+// one in which Qt shows the system menu for Alt+Space. They do deliver Qt's
+// timers, so a precise QTimer ticks instead while one lasts.
 class WaitableTimer final : public KernelTimer, public QAbstractNativeEventFilter
 {
 public:
     WaitableTimer(HANDLE timer, QAbstractEventDispatcher *dispatcher, std::function<void()> expired)
-        : m_timer(timer), m_dispatcher(dispatcher), m_expired(std::move(expired))
+        : m_timer(timer), m_receiver(std::move(expired))
     {
-        m_blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                                      [this] { handOnDueExpiry(); });
-        m_waking = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { handOnDueExpiry(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &m_receiver,
+                         [this] { backInTheEventLoop(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &m_receiver, [this] { backInTheEventLoop(); });
         m_duringModalLoop.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_duringModalLoop, &QTimer::timeout, &m_duringModalLoop, [this] { m_expired(); });
+        QObject::connect(&m_duringModalLoop, &QTimer::timeout, &m_receiver, [this] { m_receiver.deliver(); });
+        // The filter takes itself off this thread's dispatcher when it is
+        // destroyed.
         dispatcher->installNativeEventFilter(this);
     }
     ~WaitableTimer() override
     {
-        m_dispatcher->removeNativeEventFilter(this);
-        QObject::disconnect(m_blocking);
-        QObject::disconnect(m_waking);
         // Takes back a completion routine still queued, which would be
         // handed this object.
         CancelWaitableTimer(m_timer);
@@ -71,8 +101,7 @@ public:
             return false;
         }
         m_running = true;
-        if (m_inModalLoop)
-            m_duringModalLoop.start();
+        tickInModalLoops();
         return true;
     }
 
@@ -81,28 +110,35 @@ public:
         CancelWaitableTimer(m_timer);
         m_running = false;
         m_due = false;
-        m_duringModalLoop.stop();
+        tickInModalLoops();
     }
 
     QString errorString() const override { return m_error; }
 
     bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
     {
-        switch (static_cast<const MSG *>(message)->message) {
+        const MSG &msg = *static_cast<const MSG *>(message);
+        switch (msg.message) {
         case WM_ENTERSIZEMOVE:
         case WM_ENTERMENULOOP:
-            m_inModalLoop = true;
-            if (m_running)
-                m_duringModalLoop.start();
+            m_inWindowsModalLoop = true;
             break;
         case WM_EXITSIZEMOVE:
         case WM_EXITMENULOOP:
-            m_inModalLoop = false;
-            m_duringModalLoop.stop();
+            m_inWindowsModalLoop = false;
+            break;
+        case WM_SYSKEYDOWN:
+            // Qt shows the system menu for Alt+Space itself, while it
+            // handles this key, and tells the window nothing of its loop
+            // (TrackPopupMenuEx with TPM_NONOTIFY). The loop has ended
+            // when the event loop next wakes or goes to sleep.
+            if (msg.wParam == VK_SPACE && (HIWORD(msg.lParam) & KF_ALTDOWN))
+                m_inQtSystemMenu = true;
             break;
         default:
-            break;
+            return false;
         }
+        tickInModalLoops();
         return false;
     }
 
@@ -113,24 +149,36 @@ private:
         static_cast<WaitableTimer *>(self)->m_due = true;
     }
 
-    void handOnDueExpiry()
+    void backInTheEventLoop()
     {
+        if (m_inQtSystemMenu) {
+            m_inQtSystemMenu = false;
+            tickInModalLoops();
+        }
         if (!m_due)
             return;
         m_due = false;
-        m_expired();
+        m_receiver.deliver();
+    }
+
+    // The QTimer runs while the timer does and a modal loop lasts.
+    void tickInModalLoops()
+    {
+        const bool wanted = m_running && (m_inWindowsModalLoop || m_inQtSystemMenu);
+        if (wanted && !m_duringModalLoop.isActive())
+            m_duringModalLoop.start();
+        else if (!wanted)
+            m_duringModalLoop.stop();
     }
 
     HANDLE m_timer;
-    QAbstractEventDispatcher *m_dispatcher;
-    std::function<void()> m_expired;
-    QMetaObject::Connection m_blocking;
-    QMetaObject::Connection m_waking;
+    ExpiryReceiver m_receiver;
     QTimer m_duringModalLoop;
     // Touched only on this thread, by the routine and by the loop's signals.
     bool m_due = false;
     bool m_running = false;
-    bool m_inModalLoop = false;
+    bool m_inWindowsModalLoop = false;
+    bool m_inQtSystemMenu = false;
     QString m_error;
 };
 } // namespace

@@ -24,10 +24,12 @@
 namespace {
 // What Qt's window procedure hands the native event filters when a window
 // gets the message.
-void windowGets(UINT message)
+void windowGets(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {
     MSG sent{};
     sent.message = message;
+    sent.wParam = wParam;
+    sent.lParam = lParam;
     qintptr result = 0;
     QAbstractEventDispatcher::instance()->filterNativeEvent("windows_generic_MSG", &sent, &result);
 }
@@ -293,20 +295,27 @@ void tst_PeriodicTimer::aHandlerThatWaitsAlertablyIsNotInterrupted()
 void tst_PeriodicTimer::ticksGoOnInWindowsOwnModalLoops_data()
 {
     QTest::addColumn<uint>("entering");
+    QTest::addColumn<WPARAM>("key");
     QTest::addColumn<uint>("leaving");
     QTest::addColumn<bool>("startedInTheLoop");
-    QTest::newRow("moving or sizing a window") << uint(WM_ENTERSIZEMOVE) << uint(WM_EXITSIZEMOVE) << false;
-    QTest::newRow("a window's menu") << uint(WM_ENTERMENULOOP) << uint(WM_EXITMENULOOP) << false;
-    QTest::newRow("started while moving") << uint(WM_ENTERSIZEMOVE) << uint(WM_EXITSIZEMOVE) << true;
+    QTest::newRow("moving or sizing a window") << uint(WM_ENTERSIZEMOVE) << WPARAM(0) << uint(WM_EXITSIZEMOVE) << false;
+    QTest::newRow("a window's menu") << uint(WM_ENTERMENULOOP) << WPARAM(0) << uint(WM_EXITMENULOOP) << false;
+    QTest::newRow("started while moving") << uint(WM_ENTERSIZEMOVE) << WPARAM(0) << uint(WM_EXITSIZEMOVE) << true;
+    // Qt opens this menu itself, while it handles the key, and no message
+    // says when its loop ends: the event loop's next pass does.
+    QTest::newRow("the system menu Qt opens for Alt+Space")
+            << uint(WM_SYSKEYDOWN) << WPARAM(VK_SPACE) << 0u << false;
 }
 
-// In a modal loop of Windows' own the timer's completion routine cannot run;
-// from the message that starts one to the message that ends it, the ticks
-// come from the loop's dispatching, and then no longer. A timer started
+// In a modal loop that waits without being alertable the timer's completion
+// routine cannot run; from the message that starts one to the message that
+// ends it (or, for the menu Qt opens, to the event loop's next pass), the
+// ticks come from the loop's dispatching, and then no longer. A timer started
 // while such a loop runs ticks in it too.
 void tst_PeriodicTimer::ticksGoOnInWindowsOwnModalLoops()
 {
     QFETCH(uint, entering);
+    QFETCH(WPARAM, key);
     QFETCH(uint, leaving);
     QFETCH(bool, startedInTheLoop);
     PeriodicTimer timer;
@@ -318,13 +327,15 @@ void tst_PeriodicTimer::ticksGoOnInWindowsOwnModalLoops()
         QTRY_VERIFY(timeouts > 0);
     }
 
-    windowGets(entering);
+    // With Alt held, as the key's message says.
+    windowGets(entering, key, key ? LPARAM(KF_ALTDOWN) << 16 : 0);
     if (startedInTheLoop)
         timer.start();
     int before = timeouts;
     runModalLoop(5000, [&] { return timeouts - before >= 10; });
     const int inTheLoop = timeouts - before;
-    windowGets(leaving);
+    if (leaving)
+        windowGets(leaving);
     QCoreApplication::processEvents();
     before = timeouts;
     runModalLoop(50);
