@@ -3,13 +3,14 @@
 
 #include "commandline.h"
 
+#include "answers.h"
 #include "application.h"
 #include "displaycheck.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 
-#include <cstdio>
+#include <algorithm>
 
 namespace {
 QString tr(const char *text)
@@ -17,23 +18,65 @@ QString tr(const char *text)
     return QCoreApplication::translate("commandline", text);
 }
 
-// Qt's own options, as Qt 6.4's application classes and X11 platform take
-// them, each with whether a value follows. Only the three the help lists
-// have a description.
+// The X11 platform's options, -display among them, exist where Qt has that
+// platform; with it, Qt's application classes also take -geometry, -title
+// and -icon for the -qwindow options.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+constexpr bool hasX11 = true;
+#else
+constexpr bool hasX11 = false;
+#endif
+
+// Qt's own options that the help does not list, as Qt 6.4's application
+// classes and platforms take them, and how each takes a value: Qt reads it
+// from the next argument, and a few also joined with '=' (-style=Fusion).
+enum class Value { None, Next, NextOrJoined };
 struct QtOption
 {
     const char16_t *name;
-    bool takesValue;
+    Value value;
+    bool x11 = false;
 };
 constexpr QtOption hiddenQtOptions[] = {
-    {u"platformpluginpath", true}, {u"platformtheme", true}, {u"plugin", true},
-    {u"qwindowgeometry", true},    {u"geometry", true},      {u"qwindowtitle", true},
-    {u"title", true},              {u"qwindowicon", true},   {u"icon", true},
-    {u"session", true},            {u"name", true},          {u"visual", true},
-    {u"stylesheet", true},         {u"qmljsdebugger", true}, {u"reverse", false},
-    {u"testability", false},       {u"widgetcount", false},  {u"qdevel", false},
-    {u"qdebug", false},            {u"nograb", false},       {u"dograb", false},
+    {u"platformpluginpath", Value::Next},
+    {u"platformtheme", Value::Next},
+    {u"plugin", Value::Next},
+    {u"qwindowgeometry", Value::Next},
+    {u"qwindowtitle", Value::Next},
+    {u"qwindowicon", Value::Next},
+    {u"session", Value::Next},
+    {u"stylesheet", Value::NextOrJoined},
+    {u"qmljsdebugger", Value::NextOrJoined},
+    {u"reverse", Value::None},
+    {u"testability", Value::None},
+    {u"widgetcount", Value::None},
+    {u"qdevel", Value::None},
+    {u"qdebug", Value::None},
+    {u"geometry", Value::Next, true},
+    {u"title", Value::Next, true},
+    {u"icon", Value::Next, true},
+    {u"name", Value::Next, true},
+    {u"visual", Value::Next, true},
+    {u"nograb", Value::None, true},
+    {u"dograb", Value::None, true},
 };
+
+// An option written -name=value (or --name=value) that Qt reads only as
+// -name value: the parser takes both forms, Qt would not see the value.
+QString joinedValueQtIgnores(const QStringList &arguments, const QStringList &valueOnlyNext)
+{
+    for (const QString &argument : arguments.sliced(std::min<qsizetype>(1, arguments.size()))) {
+        if (argument == u"--")
+            break;
+        const qsizetype equals = argument.indexOf(u'=');
+        if (!argument.startsWith(u'-') || equals < 0)
+            continue;
+        const QString name = argument.first(equals).remove(0, argument.startsWith(u"--") ? 2 : 1);
+        if (valueOnlyNext.contains(name))
+            return tr("Qt reads '-%1 %2', not '%3'.").arg(name, argument.mid(equals + 1), argument);
+    }
+    return {};
+}
 } // namespace
 
 CommandLine::CommandLine(const QStringList &arguments)
@@ -44,14 +87,30 @@ CommandLine::CommandLine(const QStringList &arguments)
 {
     // Qt's options are single words after one dash, as -platform.
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    m_parser.setApplicationDescription(tr("A stopwatch with a seven-segment display. It takes Qt's standard "
-                                          "options, among them\n-platform, -display and -style below."));
-    m_parser.addOptions({m_help, m_version, m_platform, m_display,
-                         {u"style"_qs, tr("The widget style of the buttons."), u"style"_qs}});
+    const QCommandLineOption style(u"style"_qs, tr("The widget style of the buttons."), u"style"_qs);
+    // Where Qt has one window system only, choosing one means little to a
+    // user: -platform is taken, and not listed.
+    if (hasX11) {
+        m_parser.setApplicationDescription(tr("A stopwatch with a seven-segment display. It takes Qt's standard "
+                                              "options, among them\n-platform, -display and -style below."));
+        m_parser.addOptions({m_help, m_version, m_platform, m_display, style});
+    } else {
+        m_parser.setApplicationDescription(tr("A stopwatch with a seven-segment display. It takes Qt's standard "
+                                              "options, among them -style below."));
+        m_platform.setFlags(QCommandLineOption::HiddenFromHelp);
+        m_parser.addOptions({m_help, m_version, m_platform, style});
+    }
+    QStringList valueOnlyNext{u"platform"_qs};
+    if (hasX11)
+        valueOnlyNext.append(u"display"_qs);
     for (const QtOption &option : hiddenQtOptions) {
+        if (option.x11 && !hasX11)
+            continue;
         QCommandLineOption hidden(QString::fromUtf16(option.name));
-        if (option.takesValue)
+        if (option.value != Value::None)
             hidden.setValueName(u"value"_qs);
+        if (option.value == Value::Next)
+            valueOnlyNext.append(hidden.names());
         hidden.setFlags(QCommandLineOption::HiddenFromHelp);
         m_parser.addOption(hidden);
     }
@@ -66,7 +125,15 @@ CommandLine::CommandLine(const QStringList &arguments)
     } else if (const QStringList stray = m_parser.positionalArguments(); !stray.isEmpty()) {
         m_request = Request::Mistake;
         m_mistake = tr("Unexpected argument '%1'.").arg(stray.constFirst());
+    } else if (const QString joined = joinedValueQtIgnores(arguments, valueOnlyNext); !joined.isEmpty()) {
+        m_request = Request::Mistake;
+        m_mistake = joined;
     }
+}
+
+bool CommandLine::namesDisplay() const
+{
+    return hasX11 && m_parser.isSet(m_display);
 }
 
 QString CommandLine::answer() const
@@ -92,25 +159,27 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const CommandLine commandLine(arguments);
     const QString program = argc > 0 ? QFileInfo(arguments.constFirst()).fileName() : u"kavrelotin"_qs;
+    // The name, for a message box's title too.
+    Application::setIdentity();
 
     switch (commandLine.request()) {
     case CommandLine::Request::Help:
     case CommandLine::Request::Version: {
         const QCoreApplication core(argc, argv);
-        Application::setIdentity();
-        std::fputs(commandLine.answer().toLocal8Bit().constData(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return tellUser(Answer::Information, commandLine.answer()) ? 0 : 1;
     }
     case CommandLine::Request::Mistake:
-        std::fprintf(stderr, "%s: %s %s\n", qPrintable(program), qPrintable(commandLine.answer()),
-                     qPrintable(tr("Try '%1 --help'.").arg(program)));
+        tellUser(Answer::Mistake, QStringLiteral("%1: %2 %3\n").arg(program, commandLine.answer(),
+                                                                   tr("Try '%1 --help'.").arg(program)));
         return 1;
     case CommandLine::Request::Run:
         break;
     }
 
-    if (const std::optional<QString> missing = missingDisplay(WindowSystemEnvironment::current(commandLine))) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(*missing));
+    const WindowSystemEnvironment environment =
+            WindowSystemEnvironment::current(commandLine.platform(), commandLine.namesDisplay());
+    if (const std::optional<QString> missing = missingDisplay(environment)) {
+        tellUser(Answer::Mistake, QStringLiteral("%1: %2\n").arg(program, *missing));
         return 1;
     }
     return std::nullopt;

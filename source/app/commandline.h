@@ -11,9 +11,10 @@
 
 // The program's command line: --help and --version, which it answers
 // without a display, as a packager's script or a terminal without one calls
-// them, and the options Qt takes itself (-platform, -display, -session, as
-// a session manager passes it...). Anything else is a mistake, which the
-// program names and ends on, as is an argument that is not an option.
+// them, and the options Qt takes itself (-platform, -display where Qt has
+// X11, -session, as a session manager passes it...), in the forms Qt reads.
+// Anything else is a mistake, which the program names and ends on, as is an
+// argument that is not an option.
 class CommandLine
 {
 public:
@@ -30,8 +31,8 @@ public:
 
     // The window system chosen with -platform, empty if none was.
     QString platform() const { return m_parser.value(m_platform); }
-    // Whether -display names an X display.
-    bool namesDisplay() const { return m_parser.isSet(m_display); }
+    // Whether -display names an X display (where Qt has X11).
+    bool namesDisplay() const;
 
 private:
     QCommandLineParser m_parser;

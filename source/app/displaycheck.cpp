@@ -3,8 +3,6 @@
 
 #include "displaycheck.h"
 
-#include "commandline.h"
-
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -17,13 +15,12 @@ bool variableIsSet(const char *name)
 }
 
 // The window systems Qt tries, in its order (QGuiApplicationPrivate::
-// createPlatformIntegration): a Wayland session before X11, then the default.
+// createPlatformIntegration): a Wayland session before X11, its default
+// where this is asked.
 QStringList platformsTried(const WindowSystemEnvironment &environment)
 {
     if (!environment.platform.isEmpty())
         return environment.platform.split(u';', Qt::SkipEmptyParts);
-    if (environment.defaultPlatform != u"xcb")
-        return {environment.defaultPlatform};
     QStringList tried{u"xcb"_qs};
     if (environment.waylandDisplay || environment.waylandSession)
         tried.prepend(u"wayland"_qs);
@@ -31,16 +28,16 @@ QStringList platformsTried(const WindowSystemEnvironment &environment)
 }
 } // namespace
 
-WindowSystemEnvironment WindowSystemEnvironment::current(const CommandLine &commandLine)
+WindowSystemEnvironment WindowSystemEnvironment::current(const QString &platformOption, bool displayOption)
 {
     WindowSystemEnvironment environment;
-    environment.platform = commandLine.platform();
+    environment.platform = platformOption;
     if (environment.platform.isEmpty())
         environment.platform = qEnvironmentVariable("QT_QPA_PLATFORM");
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
     environment.defaultPlatform = u"xcb"_qs;
 #endif
-    environment.x11Display = variableIsSet("DISPLAY") || commandLine.namesDisplay();
+    environment.x11Display = variableIsSet("DISPLAY") || displayOption;
     environment.waylandDisplay = variableIsSet("WAYLAND_DISPLAY");
     environment.waylandSocket = variableIsSet("WAYLAND_SOCKET");
     environment.waylandSession = qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland";
@@ -51,6 +48,8 @@ WindowSystemEnvironment WindowSystemEnvironment::current(const CommandLine &comm
 
 std::optional<QString> missingDisplay(const WindowSystemEnvironment &environment)
 {
+    if (environment.defaultPlatform != u"xcb")
+        return std::nullopt;
     QStringList unset;
     for (const QString &platform : platformsTried(environment)) {
         const QString name = platform.section(u':', 0, 0);

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-class CommandLine;
-
 // What Qt 6.4 reads, when the application object is made, to choose a
 // window system and find its display.
 struct WindowSystemEnvironment
@@ -28,11 +26,14 @@ struct WindowSystemEnvironment
     // names a display.
     bool defaultWaylandSocket = false;
 
-    static WindowSystemEnvironment current(const CommandLine &commandLine);
+    // The environment, and what the command line chose: -platform (empty
+    // if it chose none) and whether -display named an X display.
+    static WindowSystemEnvironment current(const QString &platformOption, bool displayOption);
 };
 
 // Why no window can be opened, where none of the window systems Qt would
 // try has a display: one line naming what is missing. Nothing where one may
 // have, or where Qt would try a window system this cannot judge (offscreen,
-// vnc, eglfs...): Qt itself finds out.
+// vnc, eglfs...), or where Qt has no X11 and Wayland (Windows, macOS): Qt
+// itself finds out, and names the window systems it has.
 std::optional<QString> missingDisplay(const WindowSystemEnvironment &environment);

@@ -8,6 +8,7 @@
 #include "version.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QLocale>
 #include <QtCore/QTimer>
 #include <QtWidgets/QMessageBox>
 #include <QtTest/QTest>
@@ -18,6 +19,13 @@
 #include <string>
 
 namespace {
+
+// Where Qt has the X11 platform, whose options the program takes.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+constexpr bool hasX11 = true;
+#else
+constexpr bool hasX11 = false;
+#endif
 
 // Runs an action when it receives a user event; the action may throw.
 class Handler : public QObject
@@ -90,6 +98,8 @@ private slots:
     void exceptionIsShownAndTheLoopGoesOn_data();
     void exceptionIsShownAndTheLoopGoesOn();
     void failuresInARowShowOneBoxAtATime();
+    void anExceptionFromTheTickIsShownAndTheTickGoesOn_data();
+    void anExceptionFromTheTickIsShownAndTheTickGoesOn();
     void theTickGoesOnWhileAnErrorIsShown();
 };
 
@@ -129,11 +139,29 @@ void tst_Application::commandLine_data()
     QTest::newRow("-style=") << QStringList{u"-style=Fusion"_qs} << Run << QString() << QString();
     QTest::newRow("a session manager's") << QStringList{u"-session"_qs, u"10d4e3f_1"_qs, u"-name"_qs, u"kavrelotin"_qs}
                                          << Run << QString() << QString();
-    QTest::newRow("flags") << QStringList{u"-reverse"_qs, u"-nograb"_qs, u"-widgetcount"_qs} << Run << QString()
-                           << QString();
+    QTest::newRow("flags") << QStringList{u"-reverse"_qs, u"-widgetcount"_qs} << Run << QString() << QString();
     QTest::newRow("the window's") << QStringList{u"-qwindowgeometry"_qs, u"300x100+0+0"_qs, u"-qwindowtitle"_qs,
-                                                 u"T"_qs, u"-display"_qs, u":1"_qs}
+                                                 u"T"_qs}
                                   << Run << QString() << QString();
+    QTest::newRow("-stylesheet=, which Qt reads") << QStringList{u"-stylesheet=a.qss"_qs} << Run << QString()
+                                                  << QString();
+    // Qt reads these only with the value in the next argument.
+    QTest::newRow("--platform=") << QStringList{u"--platform=offscreen"_qs} << Mistake
+                                 << u"'-platform offscreen'"_qs << u"offscreen"_qs;
+    QTest::newRow("-session=") << QStringList{u"-session=10d4e3f_1"_qs} << Mistake << u"'-session 10d4e3f_1'"_qs
+                               << QString();
+    if (hasX11) {
+        QTest::newRow("the X11 platform's") << QStringList{u"-display"_qs, u":1"_qs, u"-nograb"_qs, u"-geometry"_qs,
+                                                           u"300x100"_qs}
+                                            << Run << QString() << QString();
+        QTest::newRow("-display=") << QStringList{u"-display=:1"_qs} << Mistake << u"'-display :1'"_qs << QString();
+        QTest::newRow("--display=") << QStringList{u"--display=:1"_qs} << Mistake << u"'-display :1'"_qs
+                                    << QString();
+    } else {
+        // Nothing reads them where Qt has no X11.
+        QTest::newRow("-display") << QStringList{u"-display"_qs, u":1"_qs} << Mistake << u"'display'"_qs << QString();
+        QTest::newRow("-nograb") << QStringList{u"-nograb"_qs} << Mistake << u"'nograb'"_qs << QString();
+    }
     QTest::newRow("a mistyped option") << QStringList{u"--verison"_qs} << Mistake << u"'verison'"_qs << QString();
     QTest::newRow("an unknown one") << QStringList{u"-platform"_qs, u"xcb"_qs, u"--stopwatch"_qs} << Mistake
                                     << u"'stopwatch'"_qs << u"xcb"_qs;
@@ -157,9 +185,12 @@ void tst_Application::commandLine()
         QVERIFY2(text.isEmpty(), qPrintable(text));
         break;
     case CommandLine::Request::Help:
-        // The help lists the options a user is likely to want, and not
-        // -reverse, which changes nothing in this window.
-        QVERIFY2(text.startsWith(answer) && text.contains(u"--platform") && text.contains(u"--version")
+        // The help lists the options a user is likely to want, and those
+        // of the window systems only where there is a choice: not -reverse,
+        // which changes nothing in this window, nor -platform and -display
+        // on Windows.
+        QVERIFY2(text.startsWith(answer) && text.contains(u"--version") && text.contains(u"--style")
+                         && text.contains(u"--platform") == hasX11 && text.contains(u"--display") == hasX11
                          && !text.contains(u"reverse"),
                  qPrintable(text));
         break;
@@ -211,7 +242,10 @@ void tst_Application::missingDisplay_data()
     QTest::newRow("offscreen") << with([](auto &e) { e.platform = u"offscreen"_qs; }) << QString();
     QTest::newRow("a list ending in one not judged")
             << with([](auto &e) { e.platform = u"xcb;vnc"_qs; }) << QString();
-    QTest::newRow("a system with its own") << WindowSystemEnvironment{.defaultPlatform = u"windows"_qs} << QString();
+    QTest::newRow("a system with its own") << WindowSystemEnvironment{} << QString();
+    // Qt there names the window systems it has.
+    QTest::newRow("xcb chosen on a system with its own")
+            << WindowSystemEnvironment{.platform = u"xcb"_qs} << QString();
 }
 
 void tst_Application::missingDisplay()
@@ -298,6 +332,35 @@ void tst_Application::failuresInARowShowOneBoxAtATime()
     QCOMPARE(shown.at(1), u"30 more errors occurred while the message was shown. The last one:\nfailure 31");
 }
 
+void tst_Application::anExceptionFromTheTickIsShownAndTheTickGoesOn_data()
+{
+    QTest::addColumn<PeriodicTimer::Source>("source");
+    QTest::newRow("the kernel timer") << PeriodicTimer::Source::KernelTimer;
+    QTest::newRow("the QTimer") << PeriodicTimer::Source::QTimer;
+}
+
+// The tick's handler throws once: the failure is shown as any handler's is,
+// whichever way the ticks come, and the ticks go on after it.
+void tst_Application::anExceptionFromTheTickIsShownAndTheTickGoesOn()
+{
+    QFETCH(PeriodicTimer::Source, source);
+
+    PeriodicTimer tick(nullptr, source);
+    tick.setInterval(1);
+    int ticks = 0;
+    connect(&tick, &PeriodicTimer::timeout, this, [&ticks] {
+        if (++ticks == 3)
+            throw std::runtime_error("the tick failed");
+    });
+    MessageBoxReader reader;
+    tick.start();
+    QTRY_COMPARE(reader.text, u"the tick failed");
+    QTRY_COMPARE(openMessageBoxes(), 0);
+    const int afterTheBox = ticks;
+    QTRY_VERIFY(ticks >= afterTheBox + 10);
+    QCOMPARE(reader.title, u"Kavrelotin");
+}
+
 // The message box's event loop takes the tick timer's expiries as the
 // window's does, so the display goes on counting behind the box.
 void tst_Application::theTickGoesOnWhileAnErrorIsShown()
@@ -340,6 +403,10 @@ void tst_Application::theTickGoesOnWhileAnErrorIsShown()
 
 int main(int argc, char *argv[])
 {
+    // The texts compared are Qt's English ones (the command line's answers,
+    // which the program gives before it loads any translation), whatever
+    // language the user running the tests reads.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Application app(argc, argv);
     tst_Application test;
     return QTest::qExec(&test, argc, argv);
