@@ -137,8 +137,8 @@ void tst_Application::commandLine_data()
     QTest::newRow("--platform") << QStringList{u"--platform"_qs, u"wayland"_qs} << Run << QString() << u"wayland"_qs;
     QTest::newRow("-style") << QStringList{u"-style"_qs, u"Fusion"_qs} << Run << QString() << QString();
     QTest::newRow("-style=") << QStringList{u"-style=Fusion"_qs} << Run << QString() << QString();
-    QTest::newRow("a session manager's") << QStringList{u"-session"_qs, u"10d4e3f_1"_qs, u"-name"_qs, u"kavrelotin"_qs}
-                                         << Run << QString() << QString();
+    QTest::newRow("a session manager's") << QStringList{u"-session"_qs, u"10d4e3f_1"_qs} << Run << QString()
+                                         << QString();
     QTest::newRow("flags") << QStringList{u"-reverse"_qs, u"-widgetcount"_qs} << Run << QString() << QString();
     QTest::newRow("the window's") << QStringList{u"-qwindowgeometry"_qs, u"300x100+0+0"_qs, u"-qwindowtitle"_qs,
                                                  u"T"_qs}
@@ -152,7 +152,7 @@ void tst_Application::commandLine_data()
                                << QString();
     if (hasX11) {
         QTest::newRow("the X11 platform's") << QStringList{u"-display"_qs, u":1"_qs, u"-nograb"_qs, u"-geometry"_qs,
-                                                           u"300x100"_qs}
+                                                           u"300x100"_qs, u"-name"_qs, u"kavrelotin"_qs}
                                             << Run << QString() << QString();
         QTest::newRow("-display=") << QStringList{u"-display=:1"_qs} << Mistake << u"'-display :1'"_qs << QString();
         QTest::newRow("--display=") << QStringList{u"--display=:1"_qs} << Mistake << u"'-display :1'"_qs

@@ -509,7 +509,10 @@ class DecorationTest(unittest.TestCase):
         process = subprocess.Popen([PROGRAM], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             wait_until(lambda: decorated(process.pid), what="Qt's title bar")
-            # Once the title bar has its final look (active or not).
+            # Once the window is drawn, and its title bar has its final look
+            # (active or not).
+            wait_until(lambda: window_around_the_display(weston.screenshot()), timeout=30,
+                       what="the window's display in the screenshot")
             return settled(lambda: window_around_the_display(weston.screenshot()), quiet=0.5)
         finally:
             process.kill()
@@ -555,12 +558,13 @@ def without_title(window):
 def window_around_the_display(screen):
     """The window's client area, found by the display's black inside (the
     only black below weston's panel, 2 px inside the client area's corner),
-    and the 30 px above it, where a title bar goes."""
+    and the 30 px above it, where a title bar goes; None while no display
+    is drawn."""
     panel = 40
     below = screen.crop((0, panel, *screen.size))
     box = Image.eval(below.convert("L"), lambda value: 255 if value == 0 else 0).getbbox()
     if not box:
-        raise AssertionError("no display in the screenshot")
+        return None
     left, top = box[0] - 2, panel + box[1] - 2
     return screen.crop((left, top - 30, left + 237, top + 67))
 

@@ -66,15 +66,19 @@ def _lit(picture, x, y, background):
     return False
 
 
-def read(picture, scale=1):
+def read(picture, scale=1, cells=range(DIGITS)):
     """The text a picture of the display (at a device pixel ratio of scale)
-    shows, such as "00:01.234", or None where a cell is no known character."""
+    shows, such as "00:01.234", or None where a cell is no known character.
+    cells: the cells read, where something covers the others (their
+    background is taken between them)."""
     width, height = picture.size
     seg_len, advance, x_offset, y_offset = _layout(round(width / scale), round(height / scale))
     middles = _middles(seg_len)
-    background = picture.getpixel((width // 2, 1 + scale))[:3]
+    middle = width // 2 if len(cells) == DIGITS else \
+        round((x_offset + advance * (cells[0] + cells[-1] + 1) / 2) * scale)
+    background = picture.getpixel((middle, 1 + scale))[:3]
     text = ""
-    for cell in range(DIGITS):
+    for cell in cells:
         left = x_offset + advance * cell
         lit = {number for number, (x, y) in middles.items()
                if _lit(picture, round((left + x) * scale), round((y_offset + y) * scale), background)}

@@ -256,6 +256,29 @@ class ModalLoopTest(WindowsTestCase):
         self.assertCounting()
 
 
+class SystemMenuTest(WindowsTestCase):
+    """Qt opens the system menu for Alt+Space itself, in a loop that waits
+    as Windows' own do and tells the window nothing; the display counts on
+    behind it, where its last two cells are left uncovered."""
+
+    def test_the_display_counts_on_while_the_system_menu_is_open(self):
+        self.app.click(START)
+        self.assertCounting()
+        self.app.server.key("space", ("Alt_L",))
+        wait_until(lambda: self.app.text() is None, what="the system menu over the display")
+
+        def last_cells():
+            return segments.read(self.app.display_picture(), cells=range(7, 9))
+        first = wait_until(last_cells, what="the display's last cells beside the menu")
+        wait_until(lambda: last_cells() not in (None, first), timeout=5,
+                   what="the display to count on behind the menu")
+        self.save(self.app.display_picture(), "windows-system-menu")
+
+        self.app.server.key("Escape")
+        wait_until(lambda: self.app.text() is not None, what="the menu to close")
+        self.assertCounting()
+
+
 class ClosingTest(WindowsTestCase):
     def test_close_while_counting_exits_zero(self):
         self.app.click(START)
