@@ -13,11 +13,9 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
-#include <QtWidgets/QStyleFactory>
 #include <QtTest/QTest>
 
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QScopeGuard>
 
 #include <algorithm>
 #include <cstdlib>
@@ -253,37 +251,29 @@ void tst_Main::displayAsDesigned()
 // buttons' extent scrolls instead of clipping them. A scroll bar takes room
 // from the other direction, so a window just large enough one way gets both
 // bars once the other way is too small; the sizes below hold for the scroll
-// bars of every widget style, and each style the program can run with is
-// tried.
+// bars of every widget style. The tests run once for each style the program
+// can run with (-style, as a user chooses one), each in a process of its own.
 void tst_Main::resizing_data()
 {
-    QTest::addColumn<QString>("style");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("horizontalScrollBar");
     QTest::addColumn<bool>("verticalScrollBar");
 
-    for (const QString &style : QStyleFactory::keys()) {
-        const QByteArray name = style.toUtf8();
-        QTest::addRow("%s, wider and taller", name.constData()) << style << QSize(400, 120) << false << false;
-        QTest::addRow("%s, the buttons' extent", name.constData()) << style << QSize(233, 65) << false << false;
-        QTest::addRow("%s, a pixel too narrow", name.constData()) << style << QSize(232, 120) << true << false;
-        QTest::addRow("%s, a pixel too low", name.constData()) << style << QSize(320, 64) << false << true;
-        QTest::addRow("%s, too narrow, and the bar leaves too little height", name.constData())
-                << style << QSize(232, 66) << true << true;
-        QTest::addRow("%s, much smaller", name.constData()) << style << QSize(150, 50) << true << true;
-    }
+    const QByteArray style = QApplication::style()->name().toUtf8();
+    QTest::addRow("%s, wider and taller", style.constData()) << QSize(400, 120) << false << false;
+    QTest::addRow("%s, the buttons' extent", style.constData()) << QSize(233, 65) << false << false;
+    QTest::addRow("%s, a pixel too narrow", style.constData()) << QSize(232, 120) << true << false;
+    QTest::addRow("%s, a pixel too low", style.constData()) << QSize(320, 64) << false << true;
+    QTest::addRow("%s, too narrow, and the bar leaves too little height", style.constData())
+            << QSize(232, 66) << true << true;
+    QTest::addRow("%s, much smaller", style.constData()) << QSize(150, 50) << true << true;
 }
 
 void tst_Main::resizing()
 {
-    QFETCH(QString, style);
     QFETCH(QSize, size);
     QFETCH(bool, horizontalScrollBar);
     QFETCH(bool, verticalScrollBar);
-
-    const QString originalStyle = QApplication::style()->name();
-    QApplication::setStyle(style);
-    const auto restoreStyle = qScopeGuard([&originalStyle] { QApplication::setStyle(originalStyle); });
 
     Window window;
     QVERIFY(window.show());
