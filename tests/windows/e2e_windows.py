@@ -279,6 +279,42 @@ class SystemMenuTest(WindowsTestCase):
         self.assertCounting()
 
 
+class StartedWithoutAConsoleTest(unittest.TestCase):
+    """Started as Explorer or a shortcut starts it, the program has no
+    console and no standard streams: its answers to the command line come
+    in a message box, which the keyboard closes, and the exit code is the
+    one a terminal would see. (Wine's start runs it so, through the shell.)"""
+
+    def answer_in_a_box(self, argument):
+        process = subprocess.Popen([WINE_RUN, "start", "/wait", "/unix", PROGRAM, argument],
+                                   env=session_environment(SERVER), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            box = wait_until(lambda: SERVER.find_window(None, "Kavrelotin"), timeout=60, what="the message box")
+            x, y, width, height = box.geometry()
+            if ARTIFACTS:
+                # Once the box has drawn its text.
+                settled(lambda: SERVER.screenshot((x, y, width, height)).tobytes(), quiet=0.3)
+                SERVER.screenshot((x, y, width, height)).save(
+                    os.path.join(ARTIFACTS, f"windows-no-console{argument}.png"))
+            self.assertIsNone(SERVER.find_window(None, TITLE), "the window opened")
+            SERVER.key("Return")
+            return process.wait(timeout=30), (width, height)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait(timeout=30)
+
+    def test_answers_come_in_a_message_box(self):
+        sizes = {}
+        for argument, exit_code in (("--version", 0), ("--help", 0), ("--verison", 1)):
+            with self.subTest(argument):
+                code, sizes[argument] = self.answer_in_a_box(argument)
+                self.assertEqual(code, exit_code)
+        # The whole help, a dozen lines, where the version is one.
+        if "--help" in sizes and "--version" in sizes:
+            self.assertGreater(sizes["--help"][1], 2 * sizes["--version"][1])
+
+
 class ClosingTest(WindowsTestCase):
     def test_close_while_counting_exits_zero(self):
         self.app.click(START)
