@@ -18,7 +18,7 @@ import tempfile
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 from PIL import Image
 from Xlib import X, XK, display as xdisplay, error as xerror, protocol
 from Xlib.ext import xtest
@@ -101,9 +101,46 @@ class AccessibilityBus:
     """The AT-SPI bus of the surrounding D-Bus session, for programs of any
     window session."""
 
-    def __init__(self):
+    def __init__(self, timeout=60.0):
         self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self._wait_until_ready(timeout)
+        except BaseException:
+            self.close()
+            raise
+
+    def _wait_until_ready(self, timeout):
+        """Returns once the bus has its registry. An AT-SPI client that asks
+        for the bus before the launcher has taken its name takes the session
+        bus for it instead, for as long as it lives, and never sees a
+        program: on a busy machine, the first look of this process, or a
+        program's start, could come before."""
+        session = Gio.bus_get_sync(Gio.BusType.SESSION)
+
+        def call(bus, name, path, interface, method, arguments, reply, flags=Gio.DBusCallFlags.NONE):
+            return bus.call_sync(name, path, interface, method, arguments, GLib.VariantType(reply), flags,
+                                 int(timeout * 1000), None).unpack()
+
+        def address():
+            try:
+                # Not started by D-Bus: the launcher started above is the one.
+                return call(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, "(s)",
+                            Gio.DBusCallFlags.NO_AUTO_START)[0]
+            except GLib.Error:
+                if self.launcher.poll() is not None:
+                    raise RuntimeError(f"at-spi-bus-launcher ended with {self.launcher.returncode}") from None
+                return None
+
+        bus = Gio.DBusConnection.new_for_address_sync(
+            wait_until(address, timeout=timeout, what="the accessibility bus's address"),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        try:
+            # The bus starts its registry on the first request for it.
+            call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
+                 GLib.Variant("(su)", ("org.a11y.atspi.Registry", 0)), "(u)")
+        finally:
+            bus.close_sync(None)
 
     def close(self):
         self.launcher.terminate()
