@@ -163,6 +163,7 @@ done <<EOF
 --help|0|stdout|^Usage: .*kavrelotin \[options\]
 --verison|1|stderr|^kavrelotin: Unknown option 'verison'\. Try 'kavrelotin --help'\.\$
 extra|1|stderr|^kavrelotin: Unexpected argument 'extra'\.
+--display=:1|1|stderr|^kavrelotin: Qt reads '-display :1', not '--display=:1'\.
 -platform|1|stderr|^kavrelotin: Missing value after '-platform'\.
 |1|stderr|^kavrelotin: cannot open a window: no display \(DISPLAY is not set\)\$
 -platform wayland|1|stderr|no display \(WAYLAND_DISPLAY is not set\)\$

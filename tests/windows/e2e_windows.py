@@ -279,15 +279,16 @@ class SystemMenuTest(WindowsTestCase):
         self.assertCounting()
 
 
-class StartedWithoutAConsoleTest(unittest.TestCase):
-    """Started as Explorer or a shortcut starts it, the program has no
-    console and no standard streams: its answers to the command line come
-    in a message box, which the keyboard closes, and the exit code is the
-    one a terminal would see. (Wine's start runs it so, through the shell.)"""
-
-    def answer_in_a_box(self, argument):
-        process = subprocess.Popen([WINE_RUN, "start", "/wait", "/unix", PROGRAM, argument],
-                                   env=session_environment(SERVER), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+class MessageBoxTestCase(unittest.TestCase):
+    def answer_in_a_box(self, arguments, without_a_console=True):
+        """Runs the program, waits for the message box it shows and closes it
+        with the keyboard: the exit code, the box's size and what reached
+        stderr."""
+        # Wine's start runs a program as Explorer does, through the shell,
+        # with no console and no standard streams.
+        start = ["start", "/wait", "/unix"] if without_a_console else []
+        process = subprocess.Popen([WINE_RUN, *start, PROGRAM, *arguments], env=session_environment(SERVER),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         try:
             box = wait_until(lambda: SERVER.find_window(None, "Kavrelotin"), timeout=60, what="the message box")
             x, y, width, height = box.geometry()
@@ -295,24 +296,42 @@ class StartedWithoutAConsoleTest(unittest.TestCase):
                 # Once the box has drawn its text.
                 settled(lambda: SERVER.screenshot((x, y, width, height)).tobytes(), quiet=0.3)
                 SERVER.screenshot((x, y, width, height)).save(
-                    os.path.join(ARTIFACTS, f"windows-no-console{argument}.png"))
+                    os.path.join(ARTIFACTS, "windows-box" + "".join(arguments) + ".png"))
             self.assertIsNone(SERVER.find_window(None, TITLE), "the window opened")
             SERVER.key("Return")
-            return process.wait(timeout=30), (width, height)
+            _, errors = process.communicate(timeout=30)
+            return process.returncode, (width, height), errors
         finally:
             if process.poll() is None:
                 process.kill()
                 process.wait(timeout=30)
 
+
+class StartedWithoutAConsoleTest(MessageBoxTestCase):
+    """Started as Explorer or a shortcut starts it, the program has no
+    console and no standard streams: its answers to the command line come
+    in a message box, which the keyboard closes, and the exit code is the
+    one a terminal would see."""
+
     def test_answers_come_in_a_message_box(self):
         sizes = {}
         for argument, exit_code in (("--version", 0), ("--help", 0), ("--verison", 1)):
             with self.subTest(argument):
-                code, sizes[argument] = self.answer_in_a_box(argument)
+                code, sizes[argument], _ = self.answer_in_a_box([argument])
                 self.assertEqual(code, exit_code)
         # The whole help, a dozen lines, where the version is one.
         if "--help" in sizes and "--version" in sizes:
             self.assertGreater(sizes["--help"][1], 2 * sizes["--version"][1])
+
+
+class WindowSystemTest(MessageBoxTestCase):
+    def test_a_window_system_windows_lacks_is_left_to_qt(self):
+        """X11 has no display to miss on Windows: Qt itself says that it has
+        no such platform, and which it has, in its own box."""
+        code, _, errors = self.answer_in_a_box(["-platform", "xcb"], without_a_console=False)
+        self.assertNotEqual(code, 0)
+        self.assertIn('platform plugin "xcb"', errors)
+        self.assertNotIn("DISPLAY", errors)
 
 
 class ClosingTest(WindowsTestCase):
