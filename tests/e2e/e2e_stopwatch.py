@@ -269,6 +269,7 @@ class CountingTest(StopwatchTestCase):
         settle(2.0)
         self.assertEqual(switches, [], "a held key clicks nothing until it is let go")
         self.server.key_up("space")
+        wait_until(lambda: switches, timeout=5, what="the click on release")
         settle(0.5)
         self.assertEqual(len(switches), 1, switches)
 
@@ -279,6 +280,9 @@ class CountingTest(StopwatchTestCase):
         def announcements_after(action, expected):
             announced.clear()
             action()
+            if expected:
+                wait_until(lambda: len(announced) >= expected, timeout=5, what="the announcement")
+            # And no more than that.
             settle(0.6)
             self.assertEqual(len(announced), expected, announced)
 
@@ -301,6 +305,7 @@ class CountingTest(StopwatchTestCase):
             announced.clear()
             app.click(app.stop)
             shown = app.settled_text()
+            wait_until(lambda: announced[-1:] == [shown], timeout=5, what="the stop's announcement")
             settle(0.2)
             self.assertEqual(announced[-1:], [shown], "the stop")
             app.click(app.start)
@@ -308,6 +313,8 @@ class CountingTest(StopwatchTestCase):
             announced.clear()
             app.click(app.stop)
             app.click(app.reset)
+            wait_until(lambda: app.text() == "00:00.000" and announced[-1:] == ["00:00.000"], timeout=5,
+                       what="zero, shown and announced")
             settle(0.3)
             self.assertEqual(app.text(), "00:00.000")
             self.assertEqual(announced[-1:], ["00:00.000"], "a reset right after a stop")
@@ -442,8 +449,8 @@ class RenderingTest(unittest.TestCase):
         session.move((0, 0))
         with ProgramWindow(session, PROGRAM, env={**program_environment(), **env}) as app:
             wait_until(lambda: app.focused(app.start), what="focus on Start")
-            time.sleep(0.3)
-            return app.window_picture()
+            # Once the focused button is drawn as such.
+            return settled(lambda: app.window_picture(), quiet=0.3)
 
     def test_pixels_equal_the_x11_rendering(self):
         if PLATFORM != "wayland":
