@@ -8,6 +8,6 @@
 bool tellUser(Answer kind, const QString &text)
 {
     FILE *stream = kind == Answer::Information ? stdout : stderr;
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fprintf(stream, "%s", text.toLocal8Bit().constData());
     return std::fflush(stream) == 0;
 }

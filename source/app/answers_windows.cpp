@@ -16,7 +16,7 @@ bool tellUser(Answer kind, const QString &text)
     const HANDLE handle = GetStdHandle(information ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (handle && handle != INVALID_HANDLE_VALUE) {
         FILE *stream = information ? stdout : stderr;
-        std::fputs(text.toLocal8Bit().constData(), stream);
+        std::fprintf(stream, "%s", text.toLocal8Bit().constData());
         return std::fflush(stream) == 0;
     }
     const QString title = QCoreApplication::applicationName().isEmpty() ? u"Kavrelotin"_qs

@@ -41,9 +41,10 @@ private slots:
 
 private:
     std::unique_ptr<Ui::TForm1> ui;
-    PeriodicTimer Timer1{this};
     Stopwatch m_stopwatch;
     ElapsedText m_elapsedText;
     QMargins m_frame; // as at the last resize
     bool m_placed = false;
+    // After what it drives, so that it goes first when the window does.
+    PeriodicTimer Timer1{this};
 };

@@ -6,10 +6,10 @@
 // Asks the X server, where the application runs on one, to repeat a held key
 // with key presses alone, and to send the release only when the key is let
 // go. Elsewhere, and on a server without the XKEYBOARD extension, it does
-// nothing. Says whether the server took the request.
+// nothing.
 //
 // Without it the server repeats a held key as release-press pairs, and Qt
 // takes a release for the end of the hold unless the press that follows is
 // already in its queue. Under the load of a 1 ms tick it often is not yet,
 // so a held Space clicks the focused button again and again.
-bool enableDetectableAutoRepeat();
+void enableDetectableAutoRepeat();

@@ -4,7 +4,6 @@
 #include "detectableautorepeat.h"
 
 // Only X11 repeats a held key as releases and presses.
-bool enableDetectableAutoRepeat()
+void enableDetectableAutoRepeat()
 {
-    return false;
 }

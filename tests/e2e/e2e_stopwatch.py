@@ -83,7 +83,9 @@ def settle(seconds):
 
 
 def program_environment():
-    environment = {"LC_ALL": "C.UTF-8"}
+    # The language is the test's: LANGUAGE, which Qt reads before LC_ALL for
+    # the user's languages, is taken out.
+    environment = {"LC_ALL": "C.UTF-8", "LANGUAGE": None}
     if SANITIZED and PLATFORM == "wayland":
         # On Wayland, Qt's plugin loads Mesa's software renderer and unloads
         # it again; LeakSanitizer then finds 128 bytes it cannot trace, and
