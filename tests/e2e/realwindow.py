@@ -102,7 +102,12 @@ class AccessibilityBus:
     window session."""
 
     def __init__(self, timeout=60.0):
+        # The bus's socket goes into the runtime folder, at one name: each
+        # bus has a folder of its own, or another test run's bus would take
+        # that name, and this run's programs would connect to that bus.
+        self.runtime = tempfile.mkdtemp(prefix="kavrelotin-at-spi-")
         self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                         env={**os.environ, "XDG_RUNTIME_DIR": self.runtime},
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             self._wait_until_ready(timeout)
@@ -145,6 +150,7 @@ class AccessibilityBus:
     def close(self):
         self.launcher.terminate()
         self.launcher.wait(timeout=10)
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
     def __enter__(self):
         return self
