@@ -4,6 +4,7 @@
 #include "elapsedtext.h"
 
 #include "days.h"
+#include "timeseparator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,19 +20,14 @@ char16_t *putDigits(char16_t *out, int value, int width)
     return out + width;
 }
 
-// The UTF-16 units of the text's first character: two for a surrogate pair.
-qsizetype firstCharacterLength(QStringView text)
-{
-    if (text.size() >= 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
-        return 2;
-    return std::min<qsizetype>(text.size(), 1);
-}
 } // namespace
 
 ElapsedText::ElapsedText(QStringView separator)
-    : m_separatorLength(firstCharacterLength(separator))
 {
-    std::copy_n(separator.utf16(), m_separatorLength, m_text.begin() + 2);
+    // At most one character, whatever the caller passed.
+    const QString used = TimeSeparator::fromSetting(separator);
+    m_separatorLength = used.size();
+    std::copy_n(used.utf16(), m_separatorLength, m_text.begin() + 2);
     m_text[4 + m_separatorLength] = u'.';
 }
 

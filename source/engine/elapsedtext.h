@@ -14,9 +14,10 @@
 class ElapsedText
 {
 public:
-    // The separator's first character goes between minutes and seconds (a
-    // code point, which may take two UTF-16 units); the rest of it is left
-    // out, and an empty one leaves the text without.
+    // The separator goes between minutes and seconds as the locale's rule
+    // (TimeSeparator::fromSetting) takes a setting: one character as it is
+    // (a code point, which may take two UTF-16 units), none for an empty
+    // one, and ":" for a longer one.
     explicit ElapsedText(QStringView separator = u":");
 
     // Rounds days to the nearest millisecond (ties to even), takes the
@@ -26,5 +27,5 @@ public:
 private:
     // "mm", the separator (up to two UTF-16 units), "ss.zzz".
     std::array<char16_t, 10> m_text{};
-    qsizetype m_separatorLength;
+    qsizetype m_separatorLength = 0;
 };

@@ -36,8 +36,6 @@ bool Stopwatch::reset()
     if (Running)
         return false;
     Cleared = true;
-    // A start before the next tick counts from zero too.
-    Current = currentAt(m_lastReading);
     return true;
 }
 

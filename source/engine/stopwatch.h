@@ -39,7 +39,6 @@ public:
     bool reset();
 
     bool isRunning() const { return Running; }
-    long double current() const { return Current; }
     // While counting: the elapsed time in days, as of the last tick, in the
     // double precision that the display text is formatted from.
     double elapsedDays() const { return static_cast<double>(Current); }

@@ -88,13 +88,15 @@ void tst_ElapsedText::separator_data()
     QTest::newRow("outside the BMP: one character, two UTF-16 units")
             << u"𝄞"_qs << ms(498) << u"00𝄞00.498"_qs;
     QTest::newRow("outside the BMP at 59:59.999") << u"𝄞"_qs << ms(3'599'999) << u"59𝄞59.999"_qs;
-    // Longer ones are cut to their first character.
-    QTest::newRow("two characters") << "h " << ms(62'345) << "01h02.345";
-    QTest::newRow("three outside the BMP, six units") << u"𝄞𝄞𝄞"_qs << ms(3'599'999) << u"59𝄞59.999"_qs;
+    // Longer ones give ":", as the locale's setting would.
+    QTest::newRow("two characters") << "h " << ms(62'345) << "01:02.345";
+    QTest::newRow("three outside the BMP, six units") << u"𝄞𝄞𝄞"_qs << ms(3'599'999) << u"59:59.999"_qs;
     const QChar loneHighSurrogate(0xD834);
+    QTest::newRow("a lone high surrogate") << QString(loneHighSurrogate) << ms(62'345)
+                                           << u"01"_qs + loneHighSurrogate + u"02.345"_qs;
     QTest::newRow("a lone high surrogate, then text")
-            << QString(loneHighSurrogate) + u':' << ms(62'345) << u"01"_qs + loneHighSurrogate + u"02.345"_qs;
-    QTest::newRow("a long text") << "-----------------------" << ms(62'345) << "01-02.345";
+            << QString(loneHighSurrogate) + u':' << ms(62'345) << u"01:02.345"_qs;
+    QTest::newRow("a long text") << "-----------------------" << ms(62'345) << "01:02.345";
 }
 
 void tst_ElapsedText::separator()

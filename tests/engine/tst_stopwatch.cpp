@@ -31,7 +31,7 @@ struct StopwatchOnAFakeClock
     // Current in milliseconds; while counting, that is the elapsed time.
     qint64 current() const
     {
-        return std::llround(double(stopwatch.current()) * double(millisecondsPerDay));
+        return std::llround(stopwatch.elapsedDays() * double(millisecondsPerDay));
     }
 
     FakeClock clock;
@@ -172,7 +172,7 @@ void tst_Stopwatch::startsStoppedAtZero()
 {
     StopwatchOnAFakeClock fixture;
     QVERIFY(!fixture.stopwatch.isRunning());
-    QCOMPARE(fixture.stopwatch.current(), 0.0L);
+    QCOMPARE(fixture.stopwatch.elapsedDays(), 0.0);
 }
 
 // A first start behaves like a resume from a frozen zero, wherever the clock
