@@ -7,7 +7,6 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include <optional>
 
 // The program's command line: --help and --version, which it answers
 // without a display, as a packager's script or a terminal without one calls
@@ -43,10 +42,3 @@ private:
     Request m_request = Request::Run;
     QString m_mistake;
 };
-
-// Answers the command line where it asks for help or the version, or is
-// mistaken, and ends the program where Qt would find no display to open the
-// window on: returns the exit code then, or nothing if the program is to
-// start. Called before the application object exists; it makes a
-// display-less one itself, only for the help and the version.
-std::optional<int> answerCommandLine(int argc, char *argv[]);

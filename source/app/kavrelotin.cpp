@@ -3,8 +3,8 @@
 
 #include "application.h"
 #include "localclock.h"
-#include "commandline.h"
 #include "main.h"
+#include "startup.h"
 #include "systemtimeseparator.h"
 
 int main(int argc, char *argv[])
