@@ -17,12 +17,12 @@
 #if defined(KAVRELOTIN_SEPARATOR_WINDOWS)
 #  include <qt_windows.h>
 #elif defined(KAVRELOTIN_SEPARATOR_UNIX)
-#  include "timeformat_unix.h"
+#  include "systemtimeseparator_unix.h"
 
 #  include <clocale>
 #  include <utility>
 #else
-#  include "timeformat_generic.h"
+#  include "systemtimeseparator_generic.h"
 #endif
 
 using OptionalString = std::optional<QString>;

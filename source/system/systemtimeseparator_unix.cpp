@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "systemtimeseparator.h"
-#include "timeformat_unix.h"
+#include "systemtimeseparator_unix.h"
 #include "timeseparator.h"
 
 #include <iconv.h>

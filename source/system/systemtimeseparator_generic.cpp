@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "systemtimeseparator.h"
-#include "timeformat_generic.h"
+#include "systemtimeseparator_generic.h"
 #include "timeseparator.h"
 
 #include <QtCore/QLocale>
