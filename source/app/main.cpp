@@ -3,6 +3,7 @@
 
 #include "main.h"
 
+#include "lateframe.h"
 #include "placement.h"
 #include "visibleframe.h"
 #include "ui_main.h"
@@ -69,11 +70,8 @@ void TForm1::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-// Qt 6.4's Wayland plugin fits a title bar of its own into the size the
-// window had, when the compositor's word that the window is to draw one comes
-// only with the window's first configure (xdg-decoration answered "client
-// side"): the client area would lose the frame's size and show scroll bars.
-// A frame that appears and takes its room from the client area gives it back.
+// A frame that appears after the window was shown may take its room from the
+// client area (lateframe.h); the client area gets it back.
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -81,10 +79,10 @@ void TForm1::resizeEvent(QResizeEvent *event)
     if (!window)
         return;
     const QMargins frame = window->frameMargins();
-    const bool frameAppeared = m_frame.isNull() && !frame.isNull();
+    const std::optional<QSize> before = sizeBeforeALateFrame(m_frame, frame, event->oldSize(), event->size());
     m_frame = frame;
-    if (frameAppeared && event->size().grownBy(frame) == event->oldSize())
-        resize(event->oldSize());
+    if (before)
+        resize(*before);
 }
 
 void TForm1::Timer1Timer()
