@@ -9,12 +9,14 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QLocale>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtWidgets/QMessageBox>
 #include <QtTest/QTest>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -91,6 +93,8 @@ class tst_Application : public QObject
 
 private slots:
     void identity();
+    void platformDefaults_data();
+    void platformDefaults();
     void commandLine_data();
     void commandLine();
     void missingDisplay_data();
@@ -107,6 +111,41 @@ void tst_Application::identity()
 {
     QCOMPARE(QApplication::applicationName(), u"Kavrelotin");
     QCOMPARE(QApplication::applicationVersion(), QLatin1String(kavrelotinVersion));
+    // The window's app_id on Wayland, by which a dock finds its menu entry
+    // and icon: the desktop entry's name.
+    QCOMPARE(QGuiApplication::desktopFileName(), u"org.kavrelotin.kavrelotin");
+}
+
+// On X11 the window's pixels go through the socket unless the user chose
+// shared memory; QT_XCB_NO_MITSHM is read when the application object is made.
+void tst_Application::platformDefaults_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("nothing chosen") << QByteArray() << QByteArray("1");
+    QTest::newRow("the user's shared memory") << QByteArray("0") << QByteArray("0");
+}
+
+void tst_Application::platformDefaults()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, expected);
+
+    const std::optional<QByteArray> saved = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")
+            ? std::optional(qgetenv("QT_XCB_NO_MITSHM"))
+            : std::nullopt;
+    const auto restore = qScopeGuard([&saved] {
+        if (saved)
+            qputenv("QT_XCB_NO_MITSHM", *saved);
+        else
+            qunsetenv("QT_XCB_NO_MITSHM");
+    });
+    if (given.isNull())
+        qunsetenv("QT_XCB_NO_MITSHM");
+    else
+        qputenv("QT_XCB_NO_MITSHM", given);
+    Application::choosePlatformDefaults();
+    QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), expected);
 }
 
 // --help and --version are answered, whatever else the line holds; Qt's

@@ -136,6 +136,7 @@ private slots:
     void resizing();
     void focusStartsOnStartAndTabsThroughTheButtons();
     void buttonsDriveTheStopwatch();
+    void theWindowsOwnTimerDrivesTheDisplay();
     void spaceClicksTheFocusedButton();
     void runningTextUsesTheSeparator_data();
     void runningTextUsesTheSeparator();
@@ -304,6 +305,17 @@ void tst_Main::focusStartsOnStartAndTabsThroughTheButtons()
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), window.reset);
+}
+
+// Nothing runs the tick by hand here: the window's own timer reads the clock
+// and brings the count to the display.
+void tst_Main::theWindowsOwnTimerDrivesTheDisplay()
+{
+    Window window;
+    QVERIFY(window.show());
+    window.click(window.start);
+    window.clock.advance(61'234);
+    QTRY_COMPARE(window.shown(), u"01:01.234");
 }
 
 // Start, Stop, Stop, Reset while counting, Stop, Reset, Start: the count

@@ -414,8 +414,8 @@ void tst_TLCDNumber::copiedCellsLookDrawn_data()
 {
     QTest::addColumn<int>("digits");
     QTest::addColumn<QSize>("size");
-    // The digit count the shown display is given last, between the same
-    // texts: other cells, drawn anew.
+    // The digit count the shown display is given, between the same texts:
+    // other cells, drawn anew.
     QTest::addColumn<int>("laterDigits");
 
     QTest::newRow("wide cells, each its own") << 5 << QSize(320, 60) << 9;
@@ -459,6 +459,11 @@ void tst_TLCDNumber::copiedCellsLookDrawn()
             [&] {
                 display.setDigitCount(laterDigits);
                 reference.display.setDigitCount(laterDigits);
+            },
+            [&] {
+                // Taller: cells of another size, drawn anew.
+                for (QWidget *window : {static_cast<QWidget *>(&display), static_cast<QWidget *>(&reference.display)})
+                    window->resize(size.width(), size.height() + 17);
             },
     };
     const QString texts[] = {u"1.1.1"_qs, u"11111"_qs, u"1.1.1"_qs, u"8:8:8"_qs, u"88888"_qs, u"8.8.8"_qs};
