@@ -556,6 +556,21 @@ class DecorationTest(unittest.TestCase):
         self.assertEqual(without_title(shown).tobytes(), without_title(as_qt_draws_it).tobytes())
 
 
+    def test_a_compositor_that_never_answers_the_question_gets_the_title_bar(self):
+        # xdg-decoration offered, and the program's question, its first
+        # window, never answered: the program waits no longer than its
+        # deadline and leaves the decorations to Qt, whose own window is
+        # answered "client side" and so has Qt's title bar.
+        with WestonSession() as weston:
+            as_qt_draws_it = self.run_on_weston(weston, {"QT_WAYLAND_DISABLE_WINDOWDECORATION": "0"})
+            with DecorationProxy(weston.wayland_socket, os.path.join(weston.runtime, "wayland-proxy"),
+                                 stalls_first_window=True) as proxy:
+                shown = self.run_on_weston(weston, {"WAYLAND_DISPLAY": proxy.path})
+        if ARTIFACTS:
+            shown.save(os.path.join(ARTIFACTS, "weston-unanswered-question.png"))
+        self.assertEqual(without_title(shown).tobytes(), without_title(as_qt_draws_it).tobytes())
+
+
 def without_title(window):
     """A window as window_around_the_display gives it, with the strip of the
     title bar between the icon and the buttons blanked."""

@@ -3,7 +3,9 @@
 """A Wayland socket in front of a compositor that offers no xdg-decoration
 (weston): it adds zxdg_decoration_manager_v1 and answers every window's
 decoration "client side", as a compositor whose default is the client's own
-decorations does. Everything else passes through, file descriptors
+decorations does. Told to, it never answers a connection's first window at
+all, as a compositor that stalls: no event reaches that window's surface,
+toplevel or decoration. Everything else passes through, file descriptors
 included.
 
 The compositor never learns of the added objects. So that object ids stay
@@ -77,6 +79,9 @@ class Connection:
         self.managers = {}  # added manager id -> its registry
         self.decorations = set()
         self.stand_ins = set()  # ids the compositor knows as wl_subcompositors
+        self.shells = set()  # xdg_wm_base
+        self.surfaces = set()  # xdg_surface
+        self.unanswered = set()  # the first window's objects, when it is never answered
         for source, rewrite, send in ((self.client, self.request, self.send_server),
                                       (self.server, self.event, self.send_client)):
             threading.Thread(target=self.pump, args=(source, rewrite, send), daemon=True).start()
@@ -128,12 +133,24 @@ class Connection:
                 return self.stand_in(sender, new_id)
             if interface == "wl_shm":
                 self.shm.add(new_id)
-        elif sender in self.managers and opcode == 1:  # get_toplevel_decoration
+            elif interface == "xdg_wm_base":
+                self.shells.add(new_id)
+        elif sender in self.shells and opcode == 2:  # xdg_wm_base.get_xdg_surface
             new_id = struct.unpack_from("<I", body)[0]
+            if self.proxy.stalls_first_window and not self.surfaces:
+                self.unanswered.add(new_id)
+            self.surfaces.add(new_id)
+        elif sender in self.unanswered and sender in self.surfaces and opcode == 1:  # get_toplevel
+            self.unanswered.add(struct.unpack_from("<I", body)[0])
+        elif sender in self.managers and opcode == 1:  # get_toplevel_decoration
+            new_id, toplevel = struct.unpack_from("<II", body)
             self.decorations.add(new_id)
+            if toplevel in self.unanswered:
+                self.unanswered.add(new_id)
             return self.stand_in(self.managers[sender], new_id)
         elif sender in self.decorations and opcode in (1, 2):  # set_mode, unset_mode
-            self.send_client(message(sender, 0, struct.pack("<I", CLIENT_SIDE)))  # configure
+            if sender not in self.unanswered:
+                self.send_client(message(sender, 0, struct.pack("<I", CLIENT_SIDE)))  # configure
             return b""
         elif sender in self.shm and opcode == 0:  # wl_shm.create_pool
             self.pools.add(struct.unpack_from("<I", body)[0])
@@ -144,6 +161,8 @@ class Connection:
 
     def event(self, sender, opcode, body):
         """What goes on to the client for one event of the compositor."""
+        if sender in self.unanswered:
+            return b""
         if sender in self.registries and opcode == 0:  # wl_registry.global
             name = struct.unpack_from("<I", body)[0]
             interface, _ = read_string(body, 4)
@@ -151,7 +170,8 @@ class Connection:
                 self.stand_in_name = name
         elif sender == 1 and opcode == 1:  # wl_display.delete_id
             deleted = struct.unpack_from("<I", body)[0]
-            for ids in (self.stand_ins, self.decorations, self.shm, self.pools, self.registries):
+            for ids in (self.stand_ins, self.decorations, self.shm, self.pools, self.registries, self.shells,
+                        self.surfaces):
                 ids.discard(deleted)
             self.managers.pop(deleted, None)
         return message(sender, opcode, body)
@@ -165,10 +185,12 @@ class Connection:
 
 
 class DecorationProxy:
-    """Listens at path, in front of the compositor's socket at upstream."""
+    """Listens at path, in front of the compositor's socket at upstream;
+    stalls_first_window: never answer a connection's first window."""
 
-    def __init__(self, upstream, path):
+    def __init__(self, upstream, path, stalls_first_window=False):
         self.path = path
+        self.stalls_first_window = stalls_first_window
         self.buffer_sizes = []
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.listener.bind(path)
