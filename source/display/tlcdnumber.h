@@ -14,9 +14,11 @@
 #include <optional>
 
 // The seven-segment display. It shows its Value text, and restyles through
-// BorderStyle (the frame) and SegmentStyle (the digits). It reads and draws
-// the text exactly as QLCDNumber would, in digitCount cells, but repaints
-// only the cells whose character changed.
+// BorderStyle (the frame) and SegmentStyle (the digits). A text that reads
+// as a number is shown as QLCDNumber shows that number, any other as
+// QLCDNumber shows that text (see setValue); the cells are drawn to the
+// pixel as QLCDNumber draws them, in digitCount cells, but only the cells
+// whose character changed are repainted.
 //
 // Value may change far more often than a screen can show it (the stopwatch
 // assigns it every millisecond), so the widget is repainted once per frame of
