@@ -19,8 +19,7 @@ bool tellUser(Answer kind, const QString &text)
         std::fprintf(stream, "%s", text.toLocal8Bit().constData());
         return std::fflush(stream) == 0;
     }
-    const QString title = QCoreApplication::applicationName().isEmpty() ? u"Kavrelotin"_qs
-                                                                         : QCoreApplication::applicationName();
+    const QString title = QCoreApplication::applicationName();
     const UINT icon = information ? MB_ICONINFORMATION : MB_ICONERROR;
     return MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.utf16()),
                        reinterpret_cast<const wchar_t *>(title.utf16()), MB_OK | icon)

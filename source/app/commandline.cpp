@@ -3,6 +3,7 @@
 
 #include "commandline.h"
 
+#include "displaycheck.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -17,11 +18,7 @@ QString tr(const char *text)
 // The X11 platform's options, -display among them, exist where Qt has that
 // platform; with it, Qt's application classes also take -geometry, -title
 // and -icon for the -qwindow options.
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-constexpr bool hasX11 = true;
-#else
-constexpr bool hasX11 = false;
-#endif
+constexpr bool hasX11 = qtHasX11AndWayland;
 
 // Qt's own options that the help does not list, as Qt 6.4's application
 // classes and platforms take them, and how each takes a value: Qt reads it

@@ -7,7 +7,6 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-
 // The program's command line: --help and --version, which it answers
 // without a display, as a packager's script or a terminal without one calls
 // them, and the options Qt takes itself (-platform, -display where Qt has

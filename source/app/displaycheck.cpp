@@ -34,9 +34,8 @@ WindowSystemEnvironment WindowSystemEnvironment::current(const QString &platform
     environment.platform = platformOption;
     if (environment.platform.isEmpty())
         environment.platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
-    environment.defaultPlatform = u"xcb"_qs;
-#endif
+    if (qtHasX11AndWayland)
+        environment.defaultPlatform = u"xcb"_qs;
     environment.x11Display = variableIsSet("DISPLAY") || displayOption;
     environment.waylandDisplay = variableIsSet("WAYLAND_DISPLAY");
     environment.waylandSocket = variableIsSet("WAYLAND_SOCKET");

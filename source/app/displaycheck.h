@@ -7,6 +7,14 @@
 
 #include <optional>
 
+// Whether Qt has its X11 (xcb) and Wayland platforms here: on Linux and the
+// BSDs, not on Windows, macOS or Android.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+inline constexpr bool qtHasX11AndWayland = true;
+#else
+inline constexpr bool qtHasX11AndWayland = false;
+#endif
+
 // What Qt 6.4 reads, when the application object is made, to choose a
 // window system and find its display.
 struct WindowSystemEnvironment

@@ -19,7 +19,6 @@ char16_t *putDigits(char16_t *out, int value, int width)
     }
     return out + width;
 }
-
 } // namespace
 
 ElapsedText::ElapsedText(QStringView separator)

@@ -10,7 +10,6 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-
 void enableDetectableAutoRepeat()
 {
     // The offscreen platform answers too, with no connection.

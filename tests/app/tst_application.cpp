@@ -23,11 +23,7 @@
 namespace {
 
 // Where Qt has the X11 platform, whose options the program takes.
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-constexpr bool hasX11 = true;
-#else
-constexpr bool hasX11 = false;
-#endif
+constexpr bool hasX11 = qtHasX11AndWayland;
 
 // Runs an action when it receives a user event; the action may throw.
 class Handler : public QObject
