@@ -23,7 +23,7 @@ from PIL import Image
 from Xlib import X, XK, display as xdisplay, error as xerror, protocol
 from Xlib.ext import xtest
 
-from xproxy import ExtensionHidingProxy
+from xproxy import ExtensionHidingProxy, display_numbers
 
 TITLE = "Kavrelotin 1.0"
 TIME_TEXT = re.compile(r"^(\d\d)\D?(\d\d)\.(\d\d\d)$")
@@ -227,21 +227,38 @@ class XServer(Session):
     def __init__(self, width=1280, height=800, dpi=None, depth=24, hidden_extensions=()):
         """hidden_extensions: names of extensions the program is told the
         server lacks (through an ExtensionHidingProxy)."""
-        read_end, write_end = os.pipe()
         # A held key repeats quickly, after a quarter of a second, every
         # 10 ms: keys are held for longer only on purpose.
-        command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
-                   "-nolisten", "tcp", "-ardelay", "250", "-arinterval", "10"]
+        options = ["-screen", "0", f"{width}x{height}x{depth}", "-nolisten", "tcp", "-ardelay", "250",
+                   "-arinterval", "10"]
         if dpi:
-            command += ["-dpi", str(dpi)]
-        self.xvfb = subprocess.Popen(command, pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        self.server_pid = self.xvfb.pid
-        os.close(write_end)
+            options += ["-dpi", str(dpi)]
         self.proxy = None
         self.x = None
         self.runtime = None
+        numbers = display_numbers(None)
+        # Xvfb says its display number when it is ready; it ends at once
+        # where another server holds the number asked for.
+        for number in numbers if numbers is not None else [None]:
+            read_end, write_end = os.pipe()
+            asked = [f":{number}"] if number is not None else []
+            self.xvfb = subprocess.Popen(["Xvfb", *asked, "-displayfd", str(write_end), *options],
+                                         pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            try:
+                self.name = ":" + read_line(read_end, 10, "Xvfb's display number")
+                break
+            except RuntimeError:
+                self.xvfb.kill()
+                self.xvfb.wait(timeout=10)
+                if number is None:
+                    raise
+                if number == numbers[-1]:
+                    raise RuntimeError(f"no free X display in {numbers[0]}-{numbers[-1]}") from None
+            finally:
+                os.close(read_end)
+        self.server_pid = self.xvfb.pid
         try:
-            self.name = ":" + read_line(read_end, 10, "Xvfb's display number")
             if hidden_extensions:
                 self.proxy = ExtensionHidingProxy(f"/tmp/.X11-unix/X{self.name[1:]}",
                                                   [name.encode() for name in hidden_extensions])
@@ -252,8 +269,6 @@ class XServer(Session):
         except BaseException:
             self.close()
             raise
-        finally:
-            os.close(read_end)
 
     def close(self):
         if self.x:

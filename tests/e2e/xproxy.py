@@ -32,6 +32,17 @@ def _padded(length):
     return (length + 3) & ~3
 
 
+def display_numbers(default):
+    """The X display numbers the tests may take: KAVRELOTIN_X_DISPLAYS, as
+    FIRST-LAST, where it is set (on a machine others share), else default
+    (None: any free one)."""
+    chosen = os.environ.get("KAVRELOTIN_X_DISPLAYS")
+    if not chosen:
+        return default
+    first, _, last = chosen.partition("-")
+    return range(int(first), int(last or first) + 1)
+
+
 class ExtensionHidingProxy:
     """Display number `number` of this machine, forwarding to the X server
     listening at server_socket, with the extensions in `hidden` (names as
@@ -44,7 +55,8 @@ class ExtensionHidingProxy:
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         # A display number no server holds: its lock file keeps Xvfb's
         # -displayfd away from it too.
-        for number in range(600, 700):
+        numbers = display_numbers(range(600, 700))
+        for number in numbers:
             lock = f"/tmp/.X{number}-lock"
             try:
                 descriptor = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
@@ -61,7 +73,7 @@ class ExtensionHidingProxy:
             self.number, self.lock, self.path = number, lock, path
             break
         else:
-            raise RuntimeError("no free display number for the proxy")
+            raise RuntimeError(f"no free display number for the proxy in {numbers[0]}-{numbers[-1]}")
         self.listener.listen(8)
         self.connections = []
         self.accepting = threading.Thread(target=self._accept, daemon=True)
