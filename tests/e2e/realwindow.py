@@ -236,10 +236,11 @@ class XServer(Session):
         self.proxy = None
         self.x = None
         self.runtime = None
-        numbers = display_numbers(None)
-        # Xvfb says its display number when it is ready; it ends at once
-        # where another server holds the number asked for.
-        for number in numbers if numbers is not None else [None]:
+        # None: any free number, which Xvfb picks. Xvfb says its display
+        # number when it is ready; it ends at once where another server
+        # holds the number asked for.
+        numbers = display_numbers([None])
+        for number in numbers:
             read_end, write_end = os.pipe()
             asked = [f":{number}"] if number is not None else []
             self.xvfb = subprocess.Popen(["Xvfb", *asked, "-displayfd", str(write_end), *options],
