@@ -5,6 +5,7 @@
 
 #include "detectableautorepeat.h"
 #include "waylanddecorations.h"
+#include "waylandshutdown.h"
 #include "version.h"
 
 #include <QtCore/QLibraryInfo>
@@ -22,6 +23,13 @@ Application::Application(int &argc, char **argv)
     enableDetectableAutoRepeat();
     chooseWaylandDecorations();
     loadQtTranslations();
+}
+
+// main() makes the window after the application, so by now it is gone, and
+// the connection to the window system can be readied for Qt to close.
+Application::~Application()
+{
+    prepareWaylandShutdown();
 }
 
 void Application::setIdentity()

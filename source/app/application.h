@@ -19,6 +19,7 @@ class Application : public QApplication
 
 public:
     Application(int &argc, char **argv);
+    ~Application() override;
 
     // The program's name and version, for any kind of application object.
     static void setIdentity();

@@ -3,46 +3,24 @@
 
 #include "waylanddecorations.h"
 
+#include "waylandconnection.h"
+
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
-#include <QtGui/QGuiApplication>
-#include <QtGui/qpa/qplatformnativeinterface.h>
-
 #include <wayland-client.h>
 
-#include <poll.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using WaylandConnection::Owned;
 
 // A compositor answers within a round trip or two. One that keeps the
 // program waiting longer than this leaves the choice to Qt, which takes
 // either answer correctly itself.
 constexpr std::chrono::milliseconds answerTime(500);
-
-template<auto destroy>
-struct Destroy
-{
-    template<typename Object>
-    void operator()(Object *object) const
-    {
-        destroy(object);
-    }
-};
-template<typename Object, auto destroy>
-using Owned = std::unique_ptr<Object, Destroy<destroy>>;
-
-void destroyDisplayWrapper(wl_display *wrapper)
-{
-    wl_proxy_wrapper_destroy(wrapper);
-}
 
 // The globals the question needs, bound on the program's own event queue.
 struct Globals
@@ -67,13 +45,6 @@ void announced(void *data, wl_registry *registry, uint32_t name, const char *int
 void withdrawn(void *, wl_registry *, uint32_t) {}
 
 constexpr wl_registry_listener registryListener{announced, withdrawn};
-
-void synced(void *done, wl_callback *, uint32_t)
-{
-    *static_cast<bool *>(done) = true;
-}
-
-constexpr wl_callback_listener syncListener{synced};
 
 void pinged(void *, xdg_wm_base *shell, uint32_t serial)
 {
@@ -104,64 +75,18 @@ void surfaceConfigured(void *answer, xdg_surface *, uint32_t)
 
 constexpr xdg_surface_listener surfaceListener{surfaceConfigured};
 
-// Dispatches the queue's events until done() holds: false at the deadline or
-// on a broken connection. Qt's event thread reads the same connection; the
-// prepare-read protocol lets either thread read, each queue's events going to
-// its queue.
-template<typename Done>
-bool dispatchUntil(wl_display *display, wl_event_queue *queue, Clock::time_point deadline, Done done)
-{
-    while (!done()) {
-        if (wl_display_prepare_read_queue(display, queue) != 0) {
-            if (wl_display_dispatch_queue_pending(display, queue) < 0)
-                return false;
-            continue;
-        }
-        wl_display_flush(display);
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd connection{wl_display_get_fd(display), POLLIN, 0};
-        const int ready = left.count() > 0 ? poll(&connection, 1, int(left.count())) : 0;
-        if (ready <= 0) {
-            wl_display_cancel_read(display);
-            if (ready < 0 && errno == EINTR)
-                continue;
-            return false;
-        }
-        if (wl_display_read_events(display) < 0 || wl_display_dispatch_queue_pending(display, queue) < 0)
-            return false;
-    }
-    return true;
-}
-
-// The connection the application made: Qt 6.4 offers it through the
-// platform's native interface.
-wl_display *applicationDisplay()
-{
-    if (!QGuiApplication::platformName().startsWith(u"wayland"))
-        return nullptr;
-    QPlatformNativeInterface *const native = QGuiApplication::platformNativeInterface();
-    return native ? static_cast<wl_display *>(native->nativeResourceForIntegration("wl_display")) : nullptr;
-}
-
 // Asks the compositor, waiting at most answerTime, and takes away again
 // everything it made for the question.
 bool askCompositor(wl_display *display)
 {
-    const Clock::time_point deadline = Clock::now() + answerTime;
+    const WaylandConnection::Deadline deadline = std::chrono::steady_clock::now() + answerTime;
 
-    // Everything below is on a queue of its own, so that none of it reaches
-    // Qt's handlers; declared first, it goes last.
-    const Owned<wl_event_queue, wl_event_queue_destroy> queue(wl_display_create_queue(display));
-    const Owned<wl_display, destroyDisplayWrapper> wrapper(static_cast<wl_display *>(wl_proxy_create_wrapper(display)));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(wrapper.get()), queue.get());
-
+    // Everything below is on a queue of its own; declared first, it goes last.
+    const WaylandConnection::PrivateQueue queue(display);
     Globals globals;
-    const Owned<wl_registry, wl_registry_destroy> registry(wl_display_get_registry(wrapper.get()));
+    const Owned<wl_registry, wl_registry_destroy> registry(wl_display_get_registry(queue.display()));
     wl_registry_add_listener(registry.get(), &registryListener, &globals);
-    bool listed = false;
-    const Owned<wl_callback, wl_callback_destroy> sync(wl_display_sync(wrapper.get()));
-    wl_callback_add_listener(sync.get(), &syncListener, &listed);
-    if (!dispatchUntil(display, queue.get(), deadline, [&] { return listed; }))
+    if (!queue.roundTrip(deadline))
         return false;
     if (!globals.compositor || !globals.shell || !globals.decorations)
         return false;
@@ -181,14 +106,14 @@ bool askCompositor(wl_display *display)
     zxdg_toplevel_decoration_v1_add_listener(decoration.get(), &decorationListener, &answer);
     zxdg_toplevel_decoration_v1_unset_mode(decoration.get());
     wl_surface_commit(surface.get());
-    const bool answered = dispatchUntil(display, queue.get(), deadline, [&] { return answer.configured; });
+    const bool answered = queue.dispatchUntil(answer.configured, deadline);
     return answered && answer.mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
 }
 } // namespace
 
 bool compositorDecoratesWindows()
 {
-    wl_display *const display = applicationDisplay();
+    wl_display *const display = WaylandConnection::application();
     if (!display)
         return false;
     const bool decorates = askCompositor(display);

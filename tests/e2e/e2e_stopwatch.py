@@ -671,6 +671,33 @@ class StartupTest(unittest.TestCase):
             self.assertEqual(len(silent.connections), 0, "the program connected to the compositor")
 
 
+class ClosingTest(unittest.TestCase):
+    """Closed by the compositor, the program exits with 0 whatever the
+    compositor does next."""
+
+    def setUp(self):
+        if PLATFORM != "wayland":
+            self.skipTest("Wayland compositors")
+
+    def test_a_compositor_that_falls_silent_once_it_has_closed_the_window(self):
+        # The program makes a round trip to the compositor as it exits; one
+        # that never answers keeps it no longer than the round trip's
+        # deadline, half a second.
+        with WestonSession() as weston, \
+                DecorationProxy(weston.wayland_socket, os.path.join(weston.runtime, "wayland-proxy")) as proxy:
+            environment = session_environment(weston, {**program_environment(), "WAYLAND_DISPLAY": proxy.path})
+            process = subprocess.Popen([PROGRAM], env=environment, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                wait_until(lambda: window_around_the_display(weston.screenshot()), timeout=30,
+                           what="the window's display in the screenshot")
+                proxy.close_windows_and_fall_silent()
+                self.assertEqual(process.wait(timeout=10), 0)
+            finally:
+                process.kill()
+                process.wait(timeout=10)
+
+
 class FrameRateTest(unittest.TestCase):
     """While counting, the display is repainted once per frame of its screen:
     never more often than the refresh rate, and at least 95 % of it, and it

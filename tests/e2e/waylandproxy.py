@@ -5,8 +5,10 @@
 decoration "client side", as a compositor whose default is the client's own
 decorations does. Told to, it never answers a connection's first window at
 all, as a compositor that stalls: no event reaches that window's surface,
-toplevel or decoration. Everything else passes through, file descriptors
-included.
+toplevel or decoration. Asked to, it closes every window, as a compositor's
+close button does, and from then on passes no event on, as a compositor that
+stalls while the program exits. Everything else passes through, file
+descriptors included.
 
 The compositor never learns of the added objects. So that object ids stay
 the same on both sides, each one the client makes is made on the compositor
@@ -81,6 +83,8 @@ class Connection:
         self.stand_ins = set()  # ids the compositor knows as wl_subcompositors
         self.shells = set()  # xdg_wm_base
         self.surfaces = set()  # xdg_surface
+        self.toplevels = set()  # xdg_toplevel
+        self.silent = False
         self.unanswered = set()  # the first window's objects, when it is never answered
         for source, rewrite, send in ((self.client, self.request, self.send_server),
                                       (self.server, self.event, self.send_client)):
@@ -140,8 +144,11 @@ class Connection:
             if self.proxy.stalls_first_window and not self.surfaces:
                 self.unanswered.add(new_id)
             self.surfaces.add(new_id)
-        elif sender in self.unanswered and sender in self.surfaces and opcode == 1:  # get_toplevel
-            self.unanswered.add(struct.unpack_from("<I", body)[0])
+        elif sender in self.surfaces and opcode == 1:  # xdg_surface.get_toplevel
+            toplevel = struct.unpack_from("<I", body)[0]
+            self.toplevels.add(toplevel)
+            if sender in self.unanswered:
+                self.unanswered.add(toplevel)
         elif sender in self.managers and opcode == 1:  # get_toplevel_decoration
             new_id, toplevel = struct.unpack_from("<II", body)
             self.decorations.add(new_id)
@@ -161,7 +168,7 @@ class Connection:
 
     def event(self, sender, opcode, body):
         """What goes on to the client for one event of the compositor."""
-        if sender in self.unanswered:
+        if self.silent or sender in self.unanswered:
             return b""
         if sender in self.registries and opcode == 0:  # wl_registry.global
             name = struct.unpack_from("<I", body)[0]
@@ -176,6 +183,12 @@ class Connection:
             self.managers.pop(deleted, None)
         return message(sender, opcode, body)
 
+    def close_and_fall_silent(self):
+        with self.client_lock:
+            self.silent = True
+        for toplevel in self.toplevels:
+            self.send_client(message(toplevel, 1))  # xdg_toplevel.close
+
     def close(self):
         for end in (self.client, self.server):
             try:
@@ -187,6 +200,10 @@ class Connection:
 class DecorationProxy:
     """Listens at path, in front of the compositor's socket at upstream;
     stalls_first_window: never answer a connection's first window."""
+
+    def close_windows_and_fall_silent(self):
+        for connection in self.connections:
+            connection.close_and_fall_silent()
 
     def __init__(self, upstream, path, stalls_first_window=False):
         self.path = path
