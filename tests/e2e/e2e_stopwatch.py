@@ -26,7 +26,7 @@ import unittest
 import pyatspi
 from PIL import Image
 
-from checks import assert_counting, assert_shows_interval, pictures_after_releases
+from checks import assert_counting, assert_shows_interval, pictures_after_releases, started
 from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, ProgramWindow, XServer, milliseconds, pump_events, \
     session_environment, settled, wait_until
 from wayland import WaylandSession, WestonSession
@@ -38,15 +38,14 @@ SANITIZED = False
 PLATFORM = "x11"
 SESSIONS = {"x11": XServer, "wayland": WaylandSession}
 
-# A frozen display must show the time between the Start and the Stop events.
-# Each event is bracketed by the moments before it was sent and after the X
-# server had handled it, so the true interval lies within
-# [stop.before - start.after, stop.after - start.before]. On top of that the
-# window takes each event off its socket a little later, and a start or stop
-# takes the value of the last tick (up to a millisecond old). Measured here
-# over 40 start/stop pairs, the display differed from the middle of the
-# bracket by -2.1..+2.9 ms on an idle machine and by -3.6..+10.3 ms with
-# every core busy; 15 ms covers the loaded case with a margin.
+# A frozen display must show the time between the Start and the Stop. Each
+# is bracketed from the moment before its event was sent to the first
+# reading that shows the program had taken it (checks.py): the count moving
+# on, the display's settled text. However late a busy machine lets the
+# window take an event off its socket, the true interval lies within
+# [stop.before - start.after, stop.after - start.before]. The slack is for
+# what lies outside: a stop keeps the value of the last tick, which is up
+# to a millisecond old, and older where a busy machine held the tick back.
 HANDLING_SLACK_MS = 15
 
 
@@ -111,8 +110,7 @@ class StopwatchTestCase(unittest.TestCase):
 
     def assertShowsInterval(self, start, stop, plus=0):
         """The frozen display shows the interval between two events."""
-        return assert_shows_interval(self, milliseconds(self.app.settled_text()), start, stop, plus,
-                                     HANDLING_SLACK_MS)
+        return assert_shows_interval(self, self.app.text, start, stop, plus, HANDLING_SLACK_MS)
 
     def assertCounting(self):
         assert_counting(self.app.text)
@@ -181,7 +179,7 @@ class WindowTest(StopwatchTestCase):
 class CountingTest(StopwatchTestCase):
     def test_start_stop_resume_reset_restart(self):
         app = self.app
-        start = app.click(app.start)
+        start = started(app.click(app.start), app.text)
         time.sleep(1.2)
         stop = app.click(app.stop)
         frozen = self.assertShowsInterval(start, stop)
@@ -193,7 +191,7 @@ class CountingTest(StopwatchTestCase):
 
         # Stop again resumes from the frozen value; Reset while counting does
         # nothing; restyling while counting leaves the count alone.
-        resume = app.click(app.stop)
+        resume = started(app.click(app.stop), app.text, frozen)
         self.assertCounting()
         app.click(app.reset)
         app.click(app.display, LEFT)
@@ -208,7 +206,7 @@ class CountingTest(StopwatchTestCase):
         wait_until(lambda: app.text() == "00:00.000", what="zero")
         time.sleep(0.2)
         self.assertEqual(app.text(), "00:00.000")
-        start = app.click(app.start)
+        start = started(app.click(app.start), app.text)
         time.sleep(0.4)
         stop = app.click(app.stop)
         self.assertShowsInterval(start, stop)
@@ -218,7 +216,7 @@ class CountingTest(StopwatchTestCase):
     def test_two_quick_clicks_on_stop_keep_the_count(self):
         # Both clicks may be handled before the next tick: stop and resume.
         app = self.app
-        start = app.click(app.start)
+        start = started(app.click(app.start), app.text)
         time.sleep(0.5)
         app.session.double_click(app.centre(app.stop))
         self.assertCounting()
@@ -228,7 +226,7 @@ class CountingTest(StopwatchTestCase):
     def test_keyboard(self):
         app = self.app
         wait_until(lambda: app.focused(app.start), what="focus on Start")
-        start = self.server.key("space")
+        start = started(self.server.key("space"), app.text)
         self.assertCounting()
         self.server.key("Tab")
         wait_until(lambda: app.focused(app.stop), what="focus on Stop")
@@ -767,9 +765,9 @@ class EnduranceTest(StopwatchTestCase):
         self.random_clicks(200, generator)
         time.sleep(0.5)
         before = resident_kib(pid)
-        started = time.monotonic()
+        began = time.monotonic()
         self.random_clicks(self.CLICKS, generator)
-        took = time.monotonic() - started
+        took = time.monotonic() - began
         time.sleep(0.5)
         after = resident_kib(pid)
         print(f"  {self.CLICKS} clicks in {took:.1f} s; resident memory {before} KiB before, {after} KiB after"
@@ -784,7 +782,7 @@ class EnduranceTest(StopwatchTestCase):
         self.app.click(self.app.reset)
         wait_until(lambda: self.app.text() == "00:00.000", what="zero")
         time.sleep(0.05)
-        start = self.app.click(self.app.start)
+        start = started(self.app.click(self.app.start), self.app.text)
         time.sleep(0.3)
         stop = self.app.click(self.app.stop)
         self.assertShowsInterval(start, stop)

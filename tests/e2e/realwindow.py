@@ -52,14 +52,20 @@ def pump_events():
 
 def settled(read, quiet=0.06, timeout=10.0):
     """What read() returns once it has stopped changing for quiet seconds."""
+    return settled_reading(read, quiet, timeout)[0]
+
+
+def settled_reading(read, quiet=0.06, timeout=10.0):
+    """What read() returns once it has stopped changing for quiet seconds,
+    and the monotonic time by which it was first read."""
     deadline = time.monotonic() + timeout
-    previous = read()
+    previous, seen = read(), time.monotonic()
     while time.monotonic() < deadline:
         time.sleep(quiet)
         current = read()
         if current == previous:
-            return current
-        previous = current
+            return current, seen
+        previous, seen = current, time.monotonic()
     raise TimeoutError("the display kept changing")
 
 

@@ -17,7 +17,7 @@ import time
 import unittest
 
 import segments
-from checks import assert_counting, assert_shows_interval, pictures_after_releases
+from checks import assert_counting, assert_shows_interval, pictures_after_releases, started
 from realwindow import LEFT, RIGHT, TITLE, XServer, milliseconds, session_environment, settled, wait_until
 
 PROGRAM = None
@@ -29,16 +29,14 @@ DISPLAY_SIZE = (237, 35)
 # client area starts there).
 START, STOP, RESET = (39, 52), (117, 52), (195, 52)
 
-# On top of the time between the events as measured around them (see the
-# X11 suite): Wine takes each X event through its server before the program
-# sees it, and that step feels the load of the machine. Measured from the
-# middle of the bracket in a settled Wine session: -4.7..+3.4 ms over 18
-# pairs on an idle machine, -7.9..+13.2 ms over 9 pairs with every core kept
-# busy, and one run on a loaded build machine saw +20.8 ms. (In a session
-# whose services were still starting a click came up to 22 ms late.) Faults
-# this suite looks for, a pause counted or a count started from the wrong
-# moment, are hundreds of milliseconds; the engine's exactness is the unit
-# tests' to show.
+# The events are bracketed as in the X11 suite, up to the reading that shows
+# the program had taken them, so a click Wine's server hands on late stays
+# inside. (Bracketed by the sendings alone, a run on a loaded two-core
+# machine showed 44 ms less than the least time between them.) The slack is for the age of the
+# last tick a stop keeps, which passes through Wine's server too and feels
+# the load of the machine as the clicks do. Faults this suite looks for, a
+# pause counted or a count started from the wrong moment, are hundreds of
+# milliseconds; the engine's exactness is the unit tests' to show.
 HANDLING_SLACK_MS = 40
 
 SERVER = None
@@ -141,8 +139,7 @@ class WindowsTestCase(unittest.TestCase):
             picture.save(os.path.join(ARTIFACTS, name + ".png"))
 
     def assertShowsInterval(self, start, stop, plus=0):
-        return assert_shows_interval(self, milliseconds(self.app.settled_text()), start, stop, plus,
-                                     HANDLING_SLACK_MS)
+        return assert_shows_interval(self, self.app.text, start, stop, plus, HANDLING_SLACK_MS)
 
     def assertCounting(self):
         assert_counting(self.app.text)
@@ -183,7 +180,7 @@ class PlacementTest(WindowsTestCase):
 
 class CountingTest(WindowsTestCase):
     def test_start_stop_resume_and_reset(self):
-        start = self.app.click(START)
+        start = started(self.app.click(START), self.app.text)
         self.assertCounting()
         time.sleep(0.2)
         stop = self.app.click(STOP)
@@ -191,7 +188,7 @@ class CountingTest(WindowsTestCase):
         time.sleep(0.3)
         self.assertEqual(milliseconds(self.app.text()), first, "a stopped display does not move")
 
-        resume = self.app.click(STOP)
+        resume = started(self.app.click(STOP), self.app.text, first)
         self.assertCounting()
         stop = self.app.click(STOP)
         total = self.assertShowsInterval(resume, stop, plus=first)
@@ -200,7 +197,7 @@ class CountingTest(WindowsTestCase):
         self.app.click(RESET)
         self.assertEqual(self.app.settled_text(), "00:00.000")
         time.sleep(0.05)
-        start = self.app.click(START)
+        start = started(self.app.click(START), self.app.text)
         time.sleep(0.15)
         stop = self.app.click(STOP)
         self.assertLess(self.assertShowsInterval(start, stop), total)
