@@ -63,6 +63,7 @@ class ResourcesTest(unittest.TestCase):
         self.assertEqual(strings["FileVersion"], VERSION)
         self.assertEqual(strings["ProductVersion"], VERSION)
         self.assertEqual(strings["OriginalFilename"], "kavrelotin.exe")
+        self.assertEqual(strings["LegalCopyright"], "Copyright (C) 2026 The Kavrelotin developers")
 
     def test_application_icon_is_the_projects(self):
         with tempfile.TemporaryDirectory() as folder:
