@@ -19,6 +19,7 @@ import argparse
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -48,6 +49,7 @@ NOTICES = {
 TRANSLATIONS = {f"translations/{name}" for name in os.listdir("/usr/share/qt6/translations")
                 if name.startswith("qtbase_") and name.endswith(".qm")}
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+OLDER_VERSION = "0.9.0.0"
 # The entry's values and their types, as Windows documents them.
 ENTRY_TYPES = {
     "DisplayName": "REG_SZ", "DisplayVersion": "REG_SZ", "Publisher": "REG_SZ", "DisplayIcon": "REG_SZ",
@@ -81,13 +83,26 @@ def wine_environment(server):
     return session_environment(server, {"WINEPATH": ""})
 
 
-def run_and_close(server, program):
-    """Starts a program under Wine, waits for its window, closes it, and
-    returns the exit code."""
+def start_program(server, program):
+    """Starts a program under Wine and returns its process once its window
+    is there."""
     process = subprocess.Popen([ARGUMENTS.wine_run, program], env=wine_environment(server),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        window = wait_until(lambda: server.find_window(None, TITLE), timeout=60, what="the window")
+        wait_until(lambda: server.find_window(None, TITLE), timeout=60, what="the window")
+    except BaseException:
+        process.kill()
+        process.wait()
+        raise
+    return process
+
+
+def run_and_close(server, program):
+    """Starts a program under Wine, waits for its window, closes it, and
+    returns the exit code."""
+    process = start_program(server, program)
+    try:
+        window = server.find_window(None, TITLE)
         window.request_close()
         return process.wait(timeout=30)
     finally:
@@ -97,17 +112,30 @@ def run_and_close(server, program):
 
 
 def registry_values(server, key):
-    """The values of a registry key, name -> (type, data), or None if there
-    is no such key."""
-    result = subprocess.run([ARGUMENTS.wine_run, "reg", "query", key], env=wine_environment(server),
-                            capture_output=True, text=True, timeout=60)
-    if result.returncode != 0:
-        return None
+    """The values of a registry key, name -> (type, data) as `reg query`
+    names and prints them, or None if there is no such key. Read from the
+    key's export, which is UTF-16, where `reg query` prints through the
+    console's code page and loses what it cannot show."""
+    with tempfile.TemporaryDirectory() as folder:
+        exported = os.path.join(folder, "key.reg")
+        result = subprocess.run([ARGUMENTS.wine_run, "reg", "export", key, "Z:" + exported.replace("/", "\\"), "/y"],
+                                env=wine_environment(server), capture_output=True, timeout=60)
+        if result.returncode != 0 or not os.path.exists(exported):
+            return None
+        with open(exported, encoding="utf-16") as file:
+            lines = file.read().splitlines()
     values = {}
-    for line in result.stdout.splitlines():
-        parts = line.strip().split("    ")
-        if len(parts) == 3:
-            values[parts[0]] = (parts[1], parts[2])
+    for line in lines:
+        match = re.fullmatch(r'"((?:[^"\\]|\\.)*)"=(.*)', line)
+        if not match:
+            continue
+        name, data = (re.sub(r"\\(.)", r"\1", match[1]), match[2])
+        if data.startswith('"'):
+            values[name] = ("REG_SZ", re.sub(r"\\(.)", r"\1", data[1:-1]))
+        elif data.startswith("dword:"):
+            values[name] = ("REG_DWORD", hex(int(data[6:], 16)))
+        else:
+            values[name] = ("other", data)
     return values
 
 
@@ -223,7 +251,8 @@ class PackageTest(unittest.TestCase):
         top = f"kavrelotin-{ARGUMENTS.version}/"
         with tarfile.open(os.path.join(folder, source_archive())) as archive:
             names = set(archive.getnames())
-        for name in ("CMakeLists.txt", "scripts/windows", "scripts/windows-qt", "cmake/qt-windows-features.cmake",
+        for name in ("CMakeLists.txt", "scripts/windows", "scripts/windows-qt", "scripts/windows-qt-build",
+                     "cmake/qt-windows-features.cmake",
                      "cmake/mingw-w64-x86_64.cmake", "source/display/digitcells.cpp", "source/app/kavrelotin.cpp",
                      "LICENSE"):
             self.assertIn(top + name, names)
@@ -300,6 +329,7 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(strings["ProductName"], "Kavrelotin")
         self.assertEqual(strings["ProductVersion"], ARGUMENTS.version)
         self.assertEqual(strings["CompanyName"], "The Kavrelotin developers")
+        self.assertEqual(strings["LegalCopyright"], "Copyright (C) 2026 The Kavrelotin developers")
         self.assertIn("Setup", strings["FileDescription"])
 
     def test_installer_finish_page_offers_to_start_the_program(self):
@@ -309,20 +339,128 @@ class PackageTest(unittest.TestCase):
 
     def test_install_for_the_user_alone(self):
         self.install_twice_and_uninstall("/CurrentUser", "HKCU", r"\AppData\Local\Programs\Kavrelotin",
-                                         os.path.join("AppData", "Roaming", "Microsoft", "Windows", "Start Menu"))
+                                         os.path.join("AppData", "Roaming", "Microsoft", "Windows", "Start Menu"),
+                                         "Kavrelotin (User)")
 
     def test_install_for_everyone(self):
         self.install_twice_and_uninstall("/AllUsers", "HKLM", r"C:\Program Files\Kavrelotin",
-                                         os.path.join("ProgramData", "Microsoft", "Windows", "Start Menu"))
+                                         os.path.join("ProgramData", "Microsoft", "Windows", "Start Menu"),
+                                         "Kavrelotin")
 
-    def install_twice_and_uninstall(self, mode, hive, folder_ending, menu_folder):
+    def test_installs_for_the_user_and_for_everyone_side_by_side_in_folders_of_ones_choice(self):
+        # Each in a folder given with /D=, spaces and Cyrillic letters in it;
+        # each uninstaller, started without a mode as Explorer starts it,
+        # removes its own copy and entry and leaves the other.
+        folders = {"HKCU": r"C:\Custom Folder\Секундомер тест", "HKLM": r"C:\Другая папка\Kavrelotin"}
+        names = {"HKCU": "Kavrelotin (User)", "HKLM": "Kavrelotin"}
+        keys = {hive: rf"{hive}\{UNINSTALL}\Kavrelotin" for hive in folders}
+        for key in keys.values():
+            self.clear_earlier_run(key)
+        environment = wine_environment(self.server)
+        for folder in folders.values():  # the folder above, which the setup made
+            self.addCleanup(lambda above=os.path.dirname(unix_path(self.server, folder)):
+                            os.path.isdir(above) and not os.listdir(above) and os.rmdir(above))
+        for mode, hive in (("/CurrentUser", "HKCU"), ("/AllUsers", "HKLM")):
+            # Typed as NSIS wants it, without quotes: words Wine joins with
+            # spaces, where one argument with spaces would be quoted.
+            subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", mode, *f"/D={folders[hive]}".split(" ")],
+                           env=environment, check=True, timeout=120)
+        for hive, key in keys.items():
+            values = registry_values(self.server, key)
+            self.assertIsNotNone(values, f"no {hive} entry")
+            self.assertEqual(values["InstallLocation"][1], folders[hive])
+            self.assertEqual(values["DisplayName"][1], names[hive])
+            self.assertTrue(os.path.isfile(os.path.join(unix_path(self.server, folders[hive]), "kavrelotin.exe")))
+
+        for hive, other in (("HKCU", "HKLM"), ("HKLM", "HKCU")):
+            with self.subTest(uninstalled=hive):
+                own = unix_path(self.server, folders[hive])
+                subprocess.run([ARGUMENTS.wine_run, folders[hive] + r"\Uninstall.exe", "/S"], env=environment,
+                               check=True, timeout=120)
+                wait_until(lambda: not os.path.exists(own), timeout=60, what="the uninstaller to finish")
+                self.assertIsNone(registry_values(self.server, keys[hive]), "its entry is left")
+                if registry_values(self.server, keys[other]) is not None:
+                    self.assertTrue(os.path.isfile(os.path.join(unix_path(self.server, folders[other]),
+                                                                "kavrelotin.exe")), "the other copy went")
+
+    def test_the_entry_speaks_the_users_language(self):
+        # The setup's language, as its pages are, follows Windows' for the
+        # user; the name of a per-user install's entry shows it silently.
+        key = rf"HKCU\{UNINSTALL}\Kavrelotin"
+        self.clear_earlier_run(key)
+        environment = session_environment(self.server, {"WINEPATH": "", "LANG": "ru_RU.UTF-8",
+                                                        "LC_ALL": "ru_RU.UTF-8"})
+        subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser"], env=environment,
+                       check=True, timeout=120)
+        values = registry_values(self.server, key)
+        self.addCleanup(self.uninstall, values)
+        self.assertEqual(values["DisplayName"][1], "Kavrelotin (пользователь)")
+
+    def test_an_upgrade_closes_the_program_and_leaves_only_the_new_versions_files(self):
+        key = rf"HKCU\{UNINSTALL}\Kavrelotin"
+        self.clear_earlier_run(key)
+        environment = wine_environment(self.server)
+        with tempfile.TemporaryDirectory() as scratch:
+            subprocess.run([ARGUMENTS.wine_run, self.older_setup(scratch), "/S", "/CurrentUser"], env=environment,
+                           check=True, timeout=120)
+        values = registry_values(self.server, key)
+        self.assertEqual(values["DisplayVersion"][1], OLDER_VERSION)
+        folder = unix_path(self.server, values["InstallLocation"][1])
+        self.assertTrue(os.path.isfile(os.path.join(folder, "extra", "older.txt")))
+
+        # Over the running older version, silently: the program is closed
+        # as its close button would, the older files go, the new ones come.
+        program = start_program(self.server, os.path.join(folder, "kavrelotin.exe"))
+        self.addCleanup(lambda process=program: process.poll() is None and process.kill())
+        subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser"], env=environment,
+                       check=True, timeout=120)
+        self.assertEqual(program.wait(timeout=30), 0, "the program's exit code")
+        installed = {os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
+                     for root, _, names in os.walk(folder) for name in names}
+        self.assertEqual(installed, expected_files() | {"Uninstall.exe"})
+        values = registry_values(self.server, key)
+        self.assertEqual(values["DisplayVersion"][1], ARGUMENTS.version)
+
+        # The uninstaller, silently, closes it too.
+        program = start_program(self.server, os.path.join(folder, "kavrelotin.exe"))
+        self.addCleanup(lambda process=program: process.poll() is None and process.kill())
+        self.uninstall(values)
+        self.assertEqual(program.wait(timeout=30), 0, "the program's exit code")
+
+    def older_setup(self, scratch):
+        """A setup made from this one's script with an older version and one
+        more file, written into scratch."""
+        with open(ARGUMENTS.installer_script, encoding="utf-8") as file:
+            script = file.read()
+        files = re.search(r'^!include "(.*files\.nsh)"$', script, re.MULTILINE)[1]
+        with open(files, encoding="utf-8") as file:
+            listing = file.read()
+        extra = os.path.join(scratch, "older.txt")
+        with open(extra, "w", encoding="utf-8") as file:
+            file.write("A file only the older version has.\n")
+        listing = listing.replace("!macro INSTALL_FILES\n", f'!macro INSTALL_FILES\n  SetOutPath "$INSTDIR\\extra"\n'
+                                  f'  File "{extra}"\n', 1)
+        listing = listing.replace("!macro UNINSTALL_FILES\n", '!macro UNINSTALL_FILES\n  Delete "$INSTDIR\\extra\\older.txt"\n'
+                                  '  RMDir "$INSTDIR\\extra"\n', 1)
+        older_files = os.path.join(scratch, "files.nsh")
+        with open(older_files, "w", encoding="utf-8") as file:
+            file.write(listing)
+        setup = os.path.join(scratch, "older-setup.exe")
+        script = re.sub(r'^!define VERSION ".*"$', f'!define VERSION "{OLDER_VERSION}"', script, flags=re.MULTILINE)
+        script = script.replace(f'!include "{files}"', f'!include "{older_files}"')
+        script = re.sub(r'^OutFile ".*"$', f'OutFile "{setup}"', script, flags=re.MULTILINE)
+        older_script = os.path.join(scratch, "older.nsi")
+        with open(older_script, "w", encoding="utf-8") as file:
+            file.write(script)
+        subprocess.run(["makensis", "-V1", "-INPUTCHARSET", "UTF8", older_script], check=True, timeout=300)
+        return setup
+
+    def install_twice_and_uninstall(self, mode, hive, folder_ending, menu_folder, name):
         key = rf"{hive}\{UNINSTALL}\Kavrelotin"
         other_hive = "HKLM" if hive == "HKCU" else "HKCU"
         drive = os.path.join(wine_prefix(), "drive_c")
         environment = wine_environment(self.server)
-        left = registry_values(self.server, key)
-        if left:  # by an earlier, failed run
-            self.uninstall(left)
+        self.clear_earlier_run(key)
 
         for run in (1, 2):
             with self.subTest(install=run):
@@ -331,8 +469,8 @@ class PackageTest(unittest.TestCase):
                 values = registry_values(self.server, key)
                 self.assertIsNotNone(values, "no Add/Remove Programs entry")
                 self.assertEqual({name: kind for name, (kind, _) in values.items()}, ENTRY_TYPES)
-                self.assertEqual(entries_named(self.server, hive, "Kavrelotin"), 1)
-                self.assertEqual(entries_named(self.server, other_hive, "Kavrelotin"), 0)
+                self.assertEqual(entries_named(self.server, hive, name), 1)
+                self.assertEqual(entries_named(self.server, other_hive, name), 0)
                 location = values["InstallLocation"][1]
                 self.assertTrue(location.endswith(folder_ending), location)
                 folder = unix_path(self.server, location)
@@ -356,6 +494,19 @@ class PackageTest(unittest.TestCase):
         self.assertFalse(os.path.exists(folder), "the install folder is left")
         self.assertFalse(os.path.exists(shortcuts[0]), "the menu entry is left")
         self.assertIsNone(registry_values(self.server, key), "the Add/Remove Programs entry is left")
+
+    def clear_earlier_run(self, key):
+        """Takes away an install an earlier, failed run left under key,
+        and whatever its uninstaller did not know of."""
+        left = registry_values(self.server, key)
+        if left:
+            folder = unix_path(self.server, left["InstallLocation"][1])
+            command = left["QuietUninstallString"][1]
+            program, arguments = command[1:].split('" ', 1)
+            subprocess.run([ARGUMENTS.wine_run, program, *arguments.split()], env=wine_environment(self.server),
+                           timeout=120)
+            wait_until(lambda: registry_values(self.server, key) is None, timeout=60, what="the earlier entry to go")
+            shutil.rmtree(folder, ignore_errors=True)
 
     def uninstall(self, values):
         """Runs the entry's quiet uninstall, as Windows would."""
