@@ -397,35 +397,41 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(values["DisplayName"][1], "Kavrelotin (пользователь)")
 
     def test_an_upgrade_closes_the_program_and_leaves_only_the_new_versions_files(self):
-        key = rf"HKCU\{UNINSTALL}\Kavrelotin"
-        self.clear_earlier_run(key)
+        # An older version: this setup's script with a lower version number
+        # and one more file.
         environment = wine_environment(self.server)
-        with tempfile.TemporaryDirectory() as scratch:
-            subprocess.run([ARGUMENTS.wine_run, self.older_setup(scratch), "/S", "/CurrentUser"], env=environment,
-                           check=True, timeout=120)
-        values = registry_values(self.server, key)
-        self.assertEqual(values["DisplayVersion"][1], OLDER_VERSION)
-        folder = unix_path(self.server, values["InstallLocation"][1])
-        self.assertTrue(os.path.isfile(os.path.join(folder, "extra", "older.txt")))
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        older = self.older_setup(scratch.name)
+        for mode, hive in (("/CurrentUser", "HKCU"), ("/AllUsers", "HKLM")):
+            with self.subTest(mode=mode):
+                key = rf"{hive}\{UNINSTALL}\Kavrelotin"
+                self.clear_earlier_run(key)
+                subprocess.run([ARGUMENTS.wine_run, older, "/S", mode], env=environment, check=True, timeout=120)
+                values = registry_values(self.server, key)
+                self.assertEqual(values["DisplayVersion"][1], OLDER_VERSION)
+                folder = unix_path(self.server, values["InstallLocation"][1])
+                self.assertTrue(os.path.isfile(os.path.join(folder, "extra", "older.txt")))
 
-        # Over the running older version, silently: the program is closed
-        # as its close button would, the older files go, the new ones come.
-        program = start_program(self.server, os.path.join(folder, "kavrelotin.exe"))
-        self.addCleanup(lambda process=program: process.poll() is None and process.kill())
-        subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser"], env=environment,
-                       check=True, timeout=120)
-        self.assertEqual(program.wait(timeout=30), 0, "the program's exit code")
-        installed = {os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
-                     for root, _, names in os.walk(folder) for name in names}
-        self.assertEqual(installed, expected_files() | {"Uninstall.exe"})
-        values = registry_values(self.server, key)
-        self.assertEqual(values["DisplayVersion"][1], ARGUMENTS.version)
+                # Over the running older version, silently: the program is
+                # closed as its close button would, the older files go, the
+                # new ones come.
+                program = start_program(self.server, os.path.join(folder, "kavrelotin.exe"))
+                self.addCleanup(lambda process=program: process.poll() is None and process.kill())
+                subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", mode], env=environment, check=True,
+                               timeout=120)
+                self.assertEqual(program.wait(timeout=30), 0, "the program's exit code")
+                installed = {os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
+                             for root, _, names in os.walk(folder) for name in names}
+                self.assertEqual(installed, expected_files() | {"Uninstall.exe"})
+                values = registry_values(self.server, key)
+                self.assertEqual(values["DisplayVersion"][1], ARGUMENTS.version)
 
-        # The uninstaller, silently, closes it too.
-        program = start_program(self.server, os.path.join(folder, "kavrelotin.exe"))
-        self.addCleanup(lambda process=program: process.poll() is None and process.kill())
-        self.uninstall(values)
-        self.assertEqual(program.wait(timeout=30), 0, "the program's exit code")
+                # The uninstaller, silently, closes it too.
+                program = start_program(self.server, os.path.join(folder, "kavrelotin.exe"))
+                self.addCleanup(lambda process=program: process.poll() is None and process.kill())
+                self.uninstall(values)
+                self.assertEqual(program.wait(timeout=30), 0, "the program's exit code")
 
     def older_setup(self, scratch):
         """A setup made from this one's script with an older version and one
