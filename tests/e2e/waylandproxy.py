@@ -178,7 +178,7 @@ class Connection:
         elif sender == 1 and opcode == 1:  # wl_display.delete_id
             deleted = struct.unpack_from("<I", body)[0]
             for ids in (self.stand_ins, self.decorations, self.shm, self.pools, self.registries, self.shells,
-                        self.surfaces):
+                        self.surfaces, self.toplevels):
                 ids.discard(deleted)
             self.managers.pop(deleted, None)
         return message(sender, opcode, body)
@@ -186,7 +186,7 @@ class Connection:
     def close_and_fall_silent(self):
         with self.client_lock:
             self.silent = True
-        for toplevel in self.toplevels:
+        for toplevel in list(self.toplevels):
             self.send_client(message(toplevel, 1))  # xdg_toplevel.close
 
     def close(self):
