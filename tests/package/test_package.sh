@@ -134,7 +134,11 @@ done
 for element in name summary keyword; do
     check "metainfo: a $element in Russian" grep -q "<$element xml:lang=\"ru\">" "$root/usr/share/metainfo/$id.metainfo.xml"
 done
-check "metainfo names release $version" grep -q "release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml"
+news_date=$(sed -n 's/^Date: //p' "$source/NEWS" | head -n1)
+check "metainfo names release $version of $news_date, with its notes from NEWS" bash -c \
+    "tr -d '\n' < '$root/usr/share/metainfo/$id.metainfo.xml' | grep -q 'version=\"$version\" date=\"${news_date}T00:00:00Z\"> *<description> *<ul> *<li>'"
+check "metainfo names its developer" grep -qF '<developer_name>The Kavrelotin developers</developer_name>' \
+    "$root/usr/share/metainfo/$id.metainfo.xml"
 check "the changelog's last entry is this version" bash -c "zcat '$root/usr/share/doc/kavrelotin/changelog.gz' | head -n1 | grep -qF 'kavrelotin ($version)'"
 check "the manual page reads" bash -c "man -l '$root/usr/share/man/man1/kavrelotin.1.gz' 2>&1 | grep -q 'kavrelotin - a stopwatch'"
 
