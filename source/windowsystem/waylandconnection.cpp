@@ -21,10 +21,9 @@ PrivateQueue::PrivateQueue(wl_display *connection)
 
 bool PrivateQueue::dispatchUntil(const bool &done, Deadline deadline) const
 {
-    wl_event_queue *const queue = m_queue.get();
     while (!done) {
-        if (wl_display_prepare_read_queue(m_connection, queue) != 0) {
-            if (wl_display_dispatch_queue_pending(m_connection, queue) < 0)
+        if (wl_display_prepare_read_queue(m_connection, queue()) != 0) {
+            if (wl_display_dispatch_queue_pending(m_connection, queue()) < 0)
                 return false;
             continue;
         }
@@ -38,7 +37,7 @@ bool PrivateQueue::dispatchUntil(const bool &done, Deadline deadline) const
                 continue;
             return false;
         }
-        if (wl_display_read_events(m_connection) < 0 || wl_display_dispatch_queue_pending(m_connection, queue) < 0)
+        if (wl_display_read_events(m_connection) < 0 || wl_display_dispatch_queue_pending(m_connection, queue()) < 0)
             return false;
     }
     return true;

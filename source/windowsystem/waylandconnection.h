@@ -47,12 +47,10 @@ public:
     bool roundTrip(Deadline deadline) const;
 
 private:
-    static void destroyWrapper(wl_display *wrapper) { wl_proxy_wrapper_destroy(wrapper); }
-
     wl_display *m_connection;
     // Declared first, the queue goes last.
     Owned<wl_event_queue, wl_event_queue_destroy> m_queue;
-    Owned<wl_display, destroyWrapper> m_wrapper;
+    Owned<wl_display, wl_proxy_wrapper_destroy> m_wrapper;
 };
 
 // The connection the application made, or null where it is not on Wayland.
