@@ -30,6 +30,7 @@ import xml.etree.ElementTree as ElementTree
 import zipfile
 
 import pefile
+from Xlib import X, error as xerror
 
 from realwindow import RIGHT, TITLE, XServer, session_environment, wait_until
 
@@ -109,6 +110,19 @@ def run_and_close(server, program):
         if process.poll() is None:
             process.kill()
             process.wait()
+
+
+def focus_topmost(server, title):
+    """Gives the keyboard to the topmost viewable top-level window with that
+    title, if there is one."""
+    for window in reversed(server.root.query_tree().children):
+        try:
+            if window.get_wm_name() == title and window.get_attributes().map_state == X.IsViewable:
+                window.set_input_focus(X.RevertToParent, X.CurrentTime)
+                server.x.sync()
+                return
+        except xerror.BadWindow:  # gone while we looked
+            continue
 
 
 def registry_values(server, key):
@@ -432,6 +446,58 @@ class PackageTest(unittest.TestCase):
                 self.addCleanup(lambda process=program: process.poll() is None and process.kill())
                 self.uninstall(values)
                 self.assertEqual(program.wait(timeout=30), 0, "the program's exit code")
+
+    def test_interactive_installs_into_a_folder_of_ones_choice_and_over_the_running_program(self):
+        # As a user goes through the pages with Enter, the mode page among
+        # them (the default for an administrator: for everyone). First into
+        # a folder given with /D=, which the mode page does not undo; then
+        # again, over the program running from there: the setup asks, is
+        # told yes, and closes it. Each time the finish page, whose Run is
+        # checked, starts the program.
+        key = rf"HKLM\{UNINSTALL}\Kavrelotin"
+        self.clear_earlier_run(key)
+        chosen = r"C:\Interactive Folder\Каврелотин"
+        folder = unix_path(self.server, chosen)
+        self.addCleanup(lambda above=os.path.dirname(folder): os.path.isdir(above) and not os.listdir(above)
+                        and os.rmdir(above))
+        environment = wine_environment(self.server)
+
+        def press_enter_until(done, what):
+            # Into the setup's topmost window, its page or its question:
+            # without a window manager nothing gives a new one the keyboard.
+            def step():
+                focus_topmost(self.server, "Kavrelotin Setup")
+                self.server.key("Return")
+                time.sleep(0.5)
+                return done()
+            wait_until(step, timeout=90, what=what)
+
+        def run_setup(arguments, program=None):
+            setup = subprocess.Popen([ARGUMENTS.wine_run, ARGUMENTS.installer, *arguments], env=environment,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda: setup.poll() is None and setup.kill())
+            wait_until(lambda: self.server.find_window(None, "Kavrelotin Setup"), timeout=60,
+                       what="the setup's window")
+            if program:
+                press_enter_until(lambda: program.poll() is not None, "the program to be closed")
+                self.assertEqual(program.returncode, 0, "the program's exit code")
+            press_enter_until(lambda: setup.poll() is not None, "the setup to finish")
+            self.assertEqual(setup.returncode, 0)
+            window = wait_until(lambda: self.server.find_window(None, TITLE), timeout=60,
+                                what="the program, started from the finish page")
+            window.request_close()
+            wait_until(lambda: self.server.find_window(None, TITLE) is None, timeout=30, what="the program to close")
+
+        run_setup(f"/D={chosen}".split(" "))
+        self.assertEqual(registry_values(self.server, key)["InstallLocation"][1], chosen)
+
+        program = start_program(self.server, os.path.join(folder, "kavrelotin.exe"))
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        run_setup([], program)
+        values = registry_values(self.server, key)
+        self.assertEqual(values["InstallLocation"][1], chosen)
+        subprocess.run([ARGUMENTS.wine_run, "--idle"], check=True, timeout=60)
+        self.uninstall(values)
 
     def older_setup(self, scratch):
         """A setup made from this one's script with an older version and one
