@@ -371,9 +371,8 @@ class PackageTest(unittest.TestCase):
         for key in keys.values():
             self.clear_earlier_run(key)
         environment = wine_environment(self.server)
-        for folder in folders.values():  # the folder above, which the setup made
-            self.addCleanup(lambda above=os.path.dirname(unix_path(self.server, folder)):
-                            os.path.isdir(above) and not os.listdir(above) and os.rmdir(above))
+        for folder in folders.values():
+            self.remove_if_left_empty(os.path.dirname(unix_path(self.server, folder)))
         for mode, hive in (("/CurrentUser", "HKCU"), ("/AllUsers", "HKLM")):
             # Typed as NSIS wants it, without quotes: words Wine joins with
             # spaces, where one argument with spaces would be quoted.
@@ -430,8 +429,7 @@ class PackageTest(unittest.TestCase):
                 # Over the running older version, silently: the program is
                 # closed as its close button would, the older files go, the
                 # new ones come.
-                program = start_program(self.server, os.path.join(folder, "kavrelotin.exe"))
-                self.addCleanup(lambda process=program: process.poll() is None and process.kill())
+                program = self.start_program(os.path.join(folder, "kavrelotin.exe"))
                 subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", mode], env=environment, check=True,
                                timeout=120)
                 self.assertEqual(program.wait(timeout=30), 0, "the program's exit code")
@@ -442,8 +440,7 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual(values["DisplayVersion"][1], ARGUMENTS.version)
 
                 # The uninstaller, silently, closes it too.
-                program = start_program(self.server, os.path.join(folder, "kavrelotin.exe"))
-                self.addCleanup(lambda process=program: process.poll() is None and process.kill())
+                program = self.start_program(os.path.join(folder, "kavrelotin.exe"))
                 self.uninstall(values)
                 self.assertEqual(program.wait(timeout=30), 0, "the program's exit code")
 
@@ -458,8 +455,7 @@ class PackageTest(unittest.TestCase):
         self.clear_earlier_run(key)
         chosen = r"C:\Interactive Folder\Каврелотин"
         folder = unix_path(self.server, chosen)
-        self.addCleanup(lambda above=os.path.dirname(folder): os.path.isdir(above) and not os.listdir(above)
-                        and os.rmdir(above))
+        self.remove_if_left_empty(os.path.dirname(folder))
         environment = wine_environment(self.server)
 
         def press_enter_until(done, what):
@@ -491,8 +487,7 @@ class PackageTest(unittest.TestCase):
         run_setup(f"/D={chosen}".split(" "))
         self.assertEqual(registry_values(self.server, key)["InstallLocation"][1], chosen)
 
-        program = start_program(self.server, os.path.join(folder, "kavrelotin.exe"))
-        self.addCleanup(lambda: program.poll() is None and program.kill())
+        program = self.start_program(os.path.join(folder, "kavrelotin.exe"))
         run_setup([], program)
         values = registry_values(self.server, key)
         self.assertEqual(values["InstallLocation"][1], chosen)
@@ -573,20 +568,31 @@ class PackageTest(unittest.TestCase):
         left = registry_values(self.server, key)
         if left:
             folder = unix_path(self.server, left["InstallLocation"][1])
-            command = left["QuietUninstallString"][1]
-            program, arguments = command[1:].split('" ', 1)
-            subprocess.run([ARGUMENTS.wine_run, program, *arguments.split()], env=wine_environment(self.server),
-                           timeout=120)
+            self.run_quiet_uninstall(left, check=False)
             wait_until(lambda: registry_values(self.server, key) is None, timeout=60, what="the earlier entry to go")
             shutil.rmtree(folder, ignore_errors=True)
 
-    def uninstall(self, values):
-        """Runs the entry's quiet uninstall, as Windows would."""
-        command = values["QuietUninstallString"][1]
-        program, arguments = command[1:].split('" ', 1)
-        folder = unix_path(self.server, values["InstallLocation"][1])
+    def run_quiet_uninstall(self, values, check=True):
+        """Runs the entry's quiet uninstall command, as Windows would."""
+        program, arguments = values["QuietUninstallString"][1][1:].split('" ', 1)
         subprocess.run([ARGUMENTS.wine_run, program, *arguments.split()], env=wine_environment(self.server),
-                       check=True, timeout=120)
+                       check=check, timeout=120)
+
+    def start_program(self, program):
+        """start_program, ended with the test if it still runs then."""
+        process = start_program(self.server, program)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        return process
+
+    def remove_if_left_empty(self, folder):
+        """At the test's end, the folder if it is there and empty: one a
+        setup made above the folder it was given."""
+        self.addCleanup(lambda: os.path.isdir(folder) and not os.listdir(folder) and os.rmdir(folder))
+
+    def uninstall(self, values):
+        """Runs the entry's quiet uninstall and waits for it."""
+        folder = unix_path(self.server, values["InstallLocation"][1])
+        self.run_quiet_uninstall(values)
         # The uninstaller runs a copy of itself and returns at once.
         wait_until(lambda: not os.path.exists(folder), timeout=60, what="the uninstaller to finish")
 
