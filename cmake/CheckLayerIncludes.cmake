@@ -1,3 +1,5 @@
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
 # Fails where a layer's file includes a header of a Qt module its library
 # does not link. Qt's include root holds every module's folder, so such an
 # include would compile wherever any module is linked; the project's own

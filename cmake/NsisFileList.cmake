@@ -1,3 +1,5 @@
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
 # Writes what the installer script includes for the staged install folder
 # STAGE into OUTPUT: the macro INSTALL_FILES, which puts each file in its
 # folder under $INSTDIR, the macro UNINSTALL_FILES, which deletes exactly

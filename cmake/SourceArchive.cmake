@@ -1,3 +1,5 @@
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
 # Packs the source tree SOURCE into OUTPUT, a .tar.gz whose files lie in the
 # folder NAME: the files git lists (tracked, and new ones it does not
 # ignore), or, outside a git checkout, every file but the build folders.

@@ -1,3 +1,5 @@
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
 # The MinGW-w64 run-time libraries that a program built with this compiler
 # needs beside it on Windows: KAVRELOTIN_MINGW_RUNTIME (copies without their
 # debugging information, to ship) and KAVRELOTIN_MINGW_RUNTIME_DIRS (the

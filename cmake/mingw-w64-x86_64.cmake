@@ -1,3 +1,5 @@
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (POSIX threads,
 # which Qt's use of std::thread and std::mutex needs).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,5 @@
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
 # Initial cache for the Qt that the Windows build links: qtbase with only what
 # the program and its tests use. Qt's features are chosen here, up front,
 # because changing one later rebuilds all of Qt.

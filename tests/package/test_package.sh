@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright (C) 2026 The Kavrelotin developers.
+# SPDX-License-Identifier: MIT
 # Builds the Debian package twice, from two copies of the source with
 # different folder names, at different times, the way scripts/package does
 # (dpkg-buildpackage), and checks: that both give the same bytes; lintian

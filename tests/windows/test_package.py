@@ -43,7 +43,7 @@ PROGRAMS = {
     "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll", "imageformats/qico.dll",
 }
 NOTICES = {
-    "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "LICENSES/LGPL-3.0-only.txt", "LICENSES/GPL-3.0-only.txt",
+    "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "LICENSES/LGPL-3.0-only.txt",
     "LICENSES/qt6-base-copyright.txt", "LICENSES/gcc-runtime-copyright.txt", "LICENSES/mingw-w64-copyright.txt",
     "LICENSES/qt6-translations-copyright.txt",
 }
@@ -223,9 +223,10 @@ class PackageTest(unittest.TestCase):
             with open(os.path.join(folder, name), encoding="utf-8") as file:
                 return file.read()
         self.assertIn("MIT License", text("LICENSE.txt"))
-        self.assertIn("GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 3",
-                      text("LICENSES/LGPL-3.0-only.txt"))
-        self.assertIn("GNU GENERAL PUBLIC LICENSE\n                       Version 3", text("LICENSES/GPL-3.0-only.txt"))
+        # The LGPL's text, and after it the GPL's, on which it builds.
+        lgpl = text("LICENSES/LGPL-3.0-only.txt")
+        self.assertIn("GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 3", lgpl)
+        self.assertIn("GNU GENERAL PUBLIC LICENSE\n                       Version 3", lgpl)
         self.assertIn("GCC RUNTIME LIBRARY EXCEPTION", text("LICENSES/gcc-runtime-copyright.txt"))
         self.assertIn("winpthreads", text("LICENSES/mingw-w64-copyright.txt"))
         self.assertIn("Files: src/3rdparty/", text("LICENSES/qt6-base-copyright.txt"))
