@@ -1,8 +1,9 @@
 # Copyright (C) 2026 The Kavrelotin developers.
 # SPDX-License-Identifier: MIT
-# Packs the source tree SOURCE into OUTPUT, a .tar.gz whose files lie in the
-# folder NAME: the files git lists (tracked, and new ones it does not
-# ignore), or, outside a git checkout, every file but the build folders.
+# Packs the source tree SOURCE into OUTPUT, a .tar.gz or a .tar.xz as its
+# name says, whose files lie in the folder NAME: the files git lists
+# (tracked, and new ones it does not ignore), or, outside a git checkout,
+# every file but the build folders.
 # The same tree gives the same bytes: sorted names, one time (the last
 # commit's, or SOURCE_DATE_EPOCH), no owners.
 #   cmake -DSOURCE=... -DNAME=... -DOUTPUT=... -P SourceArchive.cmake
@@ -26,14 +27,13 @@ endforeach()
 set(files ${present})
 list(SORT files)
 
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(time "$ENV{SOURCE_DATE_EPOCH}")
+include("${CMAKE_CURRENT_LIST_DIR}/ReleaseTime.cmake")
+kavrelotin_release_time(time "${SOURCE}")
+
+if(OUTPUT MATCHES "\\.tar\\.xz$")
+    set(compress xz -9 --threads=1)
 else()
-    execute_process(COMMAND git -C "${SOURCE}" log -1 --format=%ct
-                    OUTPUT_VARIABLE time OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
-    if(NOT status EQUAL 0 OR time STREQUAL "")
-        set(time 0)
-    endif()
+    set(compress gzip -9n)
 endif()
 
 get_filename_component(folder "${OUTPUT}" DIRECTORY)
@@ -44,7 +44,7 @@ file(WRITE "${list_file}" "${lines}\n")
 execute_process(
     COMMAND tar --create --directory "${SOURCE}" --transform "s|^|${NAME}/|" --sort=name --mtime=@${time}
             --owner=0 --group=0 --numeric-owner --format=gnu --verbatim-files-from --files-from "${list_file}"
-    COMMAND gzip -9n
+    COMMAND ${compress}
     OUTPUT_FILE "${OUTPUT}"
     COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE "${list_file}")
