@@ -3,8 +3,10 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian package twice, from two copies of the source with
 # different folder names, at different times, the way scripts/package does
-# (dpkg-buildpackage), and checks: that both give the same bytes; lintian
-# on the source package, the package and its -dbgsym; the hardening of the
+# (dpkg-buildpackage; the first with its source package, on an upstream
+# tarball made from the copy), and checks: that both give the same bytes;
+# lintian on the source package, the package and its -dbgsym; the package's
+# own smoke suite (debian/tests) under autopkgtest; the hardening of the
 # installed program; and, unpacked into a temporary root, what the package
 # installs: the files, its relations, the desktop entry and the AppStream
 # metadata (with their validators), the icons, the command line without a
@@ -16,6 +18,8 @@ set -euo pipefail
 source=$(realpath "$1")
 build=$(realpath "$2")
 version=$3
+# The Debian revision after the upstream version.
+debian_version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -52,9 +56,12 @@ first=$work/a/kavrelotin-$version
 second=$work/b/another-clone
 copy_source "$first"
 copy_source "$second"
+# The upstream tarball from the copy, as scripts/package makes it.
+cmake -DSOURCE="$first" -DNAME="kavrelotin-$version" -DOUTPUT="$work/a/kavrelotin_$version.orig.tar.xz" \
+      -P "$source/cmake/SourceArchive.cmake"
 package "$first" -us -uc
 TZ=Asia/Tokyo package "$second" -us -uc -b
-for name in "kavrelotin_${version}_amd64.deb" "kavrelotin-dbgsym_${version}_amd64.deb"; do
+for name in "kavrelotin_${debian_version}_amd64.deb" "kavrelotin-dbgsym_${debian_version}_amd64.deb"; do
     if check "$name: the same bytes from both builds" cmp -s "$work/a/$name" "$work/b/$name"; then
         continue
     fi
@@ -64,7 +71,7 @@ for name in "kavrelotin_${version}_amd64.deb" "kavrelotin-dbgsym_${version}_amd6
     diff -rq "$work/first-unpacked" "$work/second-unpacked" | sed 's/^/  /' || true
     rm -rf "$work/first-unpacked" "$work/second-unpacked"
 done
-deb=$work/a/kavrelotin_${version}_amd64.deb
+deb=$work/a/kavrelotin_${debian_version}_amd64.deb
 echo "package: $(basename "$deb")"
 dpkg-deb -I "$deb" control | sed 's/^/  /'
 
@@ -73,18 +80,39 @@ dpkg-deb -I "$deb" control | sed 's/^/  /'
 # none an error or a warning.
 run_lintian() {
     local status=0
-    lintian --pedantic --display-info --fail-on error,warning "$work/a/kavrelotin_${version}_amd64.changes" \
+    lintian --pedantic --display-info --fail-on error,warning "$work/a/kavrelotin_${debian_version}_amd64.changes" \
         >"$work/lintian.txt" 2>&1 || status=$?
     grep -v 'running with root privileges' "$work/lintian.txt" | sed 's/^/  /' || true
     return $status
 }
 check "lintian: no errors and no warnings" run_lintian
 
+# The package's own smoke suite, as Debian's CI runs it. autopkgtest's null
+# runner installs the package, and what its tests need, on this machine:
+# so it runs only as root and where no kavrelotin is installed, and the
+# package is removed again afterwards.
+run_autopkgtest() {
+    local status=0
+    autopkgtest "$deb" "$first" -- null >"$work/autopkgtest.txt" 2>&1 || status=$?
+    apt-get purge -y -qq kavrelotin >/dev/null 2>&1 || true
+    # The summary: each test and how it ended.
+    sed -n '/@@@@ summary/,/resetting testbed/{/^autopkgtest \[/d;s/^/  /;p}' "$work/autopkgtest.txt"
+    [ "$status" -eq 0 ] || tail -n 30 "$work/autopkgtest.txt" | sed 's/^/  /'
+    return $status
+}
+if [ "$(id -u)" -ne 0 ]; then
+    echo "autopkgtest left out: it installs the package, which needs root"
+elif dpkg-query -W -f='${Status}' kavrelotin 2>/dev/null | grep -q 'install ok installed'; then
+    echo "autopkgtest left out: a kavrelotin package is installed on this machine"
+else
+    check "autopkgtest: the package's smoke suite passes" run_autopkgtest
+fi
+
 field() { dpkg-deb -f "$deb" "$1"; }
 check "package name" test "$(field Package)" = kavrelotin
-check "version $version" test "$(field Version)" = "$version"
+check "version $debian_version" test "$(field Version)" = "$debian_version"
 check "a maintainer with a real address" bash -c "field() { dpkg-deb -f '$deb' \"\$1\"; }; field Maintainer | grep -Eq '<[^@ ]+@[a-z0-9-]+(\.[a-z0-9-]+)+>$'"
-check "a -dbgsym package beside it" test -f "$work/a/kavrelotin-dbgsym_${version}_amd64.deb"
+check "a -dbgsym package beside it" test -f "$work/a/kavrelotin-dbgsym_${debian_version}_amd64.deb"
 # The package names of a relation field, without versions.
 relation() { field "$1" | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u; }
 depends=$(relation Depends)
@@ -111,6 +139,8 @@ expected=(
     usr/share/icons/hicolor/scalable/apps/$id.svg
     usr/share/man/man1/kavrelotin.1.gz
     usr/share/doc/kavrelotin/copyright
+    usr/share/lintian/overrides/kavrelotin
+    usr/share/doc/kavrelotin/changelog.Debian.gz
     usr/share/doc/kavrelotin/changelog.gz
 )
 for size in 16 32 48 64 128 256; do
@@ -141,7 +171,8 @@ check "metainfo names release $version of $news_date, with its notes from NEWS" 
     "tr -d '\n' < '$root/usr/share/metainfo/$id.metainfo.xml' | grep -q 'version=\"$version\" date=\"${news_date}T00:00:00Z\"> *<description> *<ul> *<li>'"
 check "metainfo names its developer" grep -qF '<developer_name>The Kavrelotin developers</developer_name>' \
     "$root/usr/share/metainfo/$id.metainfo.xml"
-check "the changelog's last entry is this version" bash -c "zcat '$root/usr/share/doc/kavrelotin/changelog.gz' | head -n1 | grep -qF 'kavrelotin ($version)'"
+check "the changelog's last entry is this version" bash -c "zcat '$root/usr/share/doc/kavrelotin/changelog.Debian.gz' | head -n1 | grep -qF 'kavrelotin ($debian_version)'"
+check "the upstream changelog is NEWS" bash -c "zcat '$root/usr/share/doc/kavrelotin/changelog.gz' | cmp -s - '$source/NEWS'"
 check "the manual page reads" bash -c "man -l '$root/usr/share/man/man1/kavrelotin.1.gz' 2>&1 | grep -q 'kavrelotin - a stopwatch'"
 
 # The command line without any display: --version and --help answer with 0;
