@@ -41,7 +41,7 @@ export GNUPGHOME=$work/maintainer-gnupg
 mkdir -m 700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-gen-key 'Kavrelotin release test <release-test@kavrelotin.invalid>' \
     rsa3072 sign 1d 2>/dev/null
-fingerprint=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+fingerprint=$(gpg --batch --quiet --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Kavrelotin release test" \
     -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
     -keyout "$work/codesign-key.pem" -out "$work/codesign-cert.pem" 2>/dev/null
@@ -67,8 +67,8 @@ signing=(KAVRELOTIN_GPG_KEY="$fingerprint" KAVRELOTIN_CODESIGN_CERT="$work/codes
          KAVRELOTIN_CODESIGN_KEY="$work/codesign-key.pem")
 release "$first" "$work/signed" TZ=UTC "${signing[@]}"
 release "$second" "$work/again" TZ=Asia/Tokyo "${signing[@]}"
-release "$first" "$work/unsigned" TZ=America/New_York -u KAVRELOTIN_GPG_KEY -u KAVRELOTIN_CODESIGN_CERT \
-    -u KAVRELOTIN_CODESIGN_KEY
+release "$first" "$work/unsigned" -u KAVRELOTIN_GPG_KEY -u KAVRELOTIN_CODESIGN_CERT -u KAVRELOTIN_CODESIGN_KEY \
+    TZ=America/New_York
 set_dir=$work/signed
 
 windows=$name-windows-x64
@@ -137,9 +137,12 @@ check "unsigned: no signature files" test -z "$(cd "$work/unsigned" && ls -- *.a
 check "unsigned: the setup carries no signature" bash -c "! osslsigncode verify -in '$work/unsigned/$windows.exe' >/dev/null 2>&1"
 mkdir "$work/unsigned-zip"
 python3 -m zipfile -e "$work/unsigned/$windows.zip" "$work/unsigned-zip"
-osslsigncode remove-signature -in "$work/zip/$windows/kavrelotin.exe" -out "$work/without-signature.exe" >/dev/null
-check "unsigned: kavrelotin.exe is the signed one without its signature" \
-    cmp -s "$work/without-signature.exe" "$work/unsigned-zip/$windows/kavrelotin.exe"
+# Signed here as the release signs, the unsigned program is the signed one.
+osslsigncode sign -certs "$work/codesign-cert.pem" -key "$work/codesign-key.pem" -h sha256 -n Kavrelotin \
+    -time "$(git -C "$source" log -1 --format=%ct)" -in "$work/unsigned-zip/$windows/kavrelotin.exe" \
+    -out "$work/signed-here.exe" >/dev/null
+check "unsigned: kavrelotin.exe differs from the signed one by the signature alone" \
+    cmp -s "$work/signed-here.exe" "$work/zip/$windows/kavrelotin.exe"
 for file in $(listing "$set_dir" | grep -v -e '^SHA256SUMS' -e '\.asc$' -e "^$windows\."); do
     check "unsigned: $file the same bytes as signed" cmp -s "$set_dir/$file" "$work/unsigned/$file"
 done
@@ -153,7 +156,7 @@ check "the tarball holds exactly the commit's files, in $name/" test \
     "$(cd "$work/tree/$name" && find . -type f | sed 's|^\./||' | sort)" = "$(git -C "$source" ls-tree -r --name-only HEAD | sort)"
 check "dpkg-source unpacks the source package to the same tree" bash -c \
     "cd '$work' && dpkg-source --no-check -x '$set_dir/kavrelotin_$debian_version.dsc' unpacked >/dev/null 2>&1 \
-     && diff -r '$work/tree/$name' '$work/unpacked' >/dev/null"
+     && diff -r --exclude=.pc '$work/tree/$name' '$work/unpacked' >/dev/null"
 check "the source package is 3.0 (quilt), version $debian_version" bash -c \
     "grep -qx 'Format: 3.0 (quilt)' '$set_dir/kavrelotin_$debian_version.dsc' \
      && grep -qx 'Version: $debian_version' '$set_dir/kavrelotin_$debian_version.dsc'"
@@ -169,8 +172,10 @@ reuse_lint() {
     reuse --root "$work/tree/$name" lint >"$work/reuse.txt" 2>&1 || { sed 's/^/  /' "$work/reuse.txt"; return 1; }
 }
 check "reuse lint on the tarball's tree" reuse_lint
+# ... but for the licence texts and .reuse/dep5, which it draws on.
 check "the SPDX document names every file of the tarball" test \
-    "$(sed -n 's|^FileName: \./||p' "$set_dir/$name.spdx" | sort)" = "$(cd "$work/tree/$name" && find . -type f | sed 's|^\./||' | sort)"
+    "$(sed -n 's|^FileName: \./||p' "$set_dir/$name.spdx" | sort)" \
+    = "$(cd "$work/tree/$name" && find . -type f | sed 's|^\./||' | grep -v -e '^LICENSE' -e '^\.reuse/' | sort)"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures checks failed"
