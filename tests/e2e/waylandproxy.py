@@ -85,6 +85,7 @@ class Connection:
         self.surfaces = set()  # xdg_surface
         self.toplevels = set()  # xdg_toplevel
         self.silent = False
+        self.windows_made = 0  # xdg_surfaces asked for, deleted ones too
         self.unanswered = set()  # the first window's objects, when it is never answered
         for source, rewrite, send in ((self.client, self.request, self.send_server),
                                       (self.server, self.event, self.send_client)):
@@ -141,8 +142,11 @@ class Connection:
                 self.shells.add(new_id)
         elif sender in self.shells and opcode == 2:  # xdg_wm_base.get_xdg_surface
             new_id = struct.unpack_from("<I", body)[0]
-            if self.proxy.stalls_first_window and not self.surfaces:
+            # The first one ever: ids are used again once deleted, and a
+            # later window may come when the first one has gone.
+            if self.proxy.stalls_first_window and self.windows_made == 0:
                 self.unanswered.add(new_id)
+            self.windows_made += 1
             self.surfaces.add(new_id)
         elif sender in self.surfaces and opcode == 1:  # xdg_surface.get_toplevel
             toplevel = struct.unpack_from("<I", body)[0]
@@ -178,7 +182,7 @@ class Connection:
         elif sender == 1 and opcode == 1:  # wl_display.delete_id
             deleted = struct.unpack_from("<I", body)[0]
             for ids in (self.stand_ins, self.decorations, self.shm, self.pools, self.registries, self.shells,
-                        self.surfaces, self.toplevels):
+                        self.surfaces, self.toplevels, self.unanswered):
                 ids.discard(deleted)
             self.managers.pop(deleted, None)
         return message(sender, opcode, body)
