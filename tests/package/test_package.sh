@@ -22,12 +22,8 @@ version=$3
 debian_version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=tests/package/checks.sh
+source "$(dirname "$(realpath "$0")")/checks.sh"
 
 # A copy of what a clone holds (the working tree's files, changed or new,
 # not what git ignores).
@@ -75,17 +71,8 @@ deb=$work/a/kavrelotin_${debian_version}_amd64.deb
 echo "package: $(basename "$deb")"
 dpkg-deb -I "$deb" control | sed 's/^/  /'
 
-# Debian's own checker, with the Debian policy its version knows, on the
-# source package, the package and its debug symbols: every tag it has,
-# none an error or a warning.
-run_lintian() {
-    local status=0
-    lintian --pedantic --display-info --fail-on error,warning "$work/a/kavrelotin_${debian_version}_amd64.changes" \
-        >"$work/lintian.txt" 2>&1 || status=$?
-    grep -v 'running with root privileges' "$work/lintian.txt" | sed 's/^/  /' || true
-    return $status
-}
-check "lintian: no errors and no warnings" run_lintian
+# lintian on the source package, the package and its debug symbols.
+check "lintian: no errors and no warnings" lintian_clean "$work/a/kavrelotin_${debian_version}_amd64.changes"
 
 # The package's own smoke suite, as Debian's CI runs it. autopkgtest's null
 # runner installs the package, and what its tests need, on this machine:

@@ -26,12 +26,8 @@ wine_run=$3
 wine_prefix=${WINEPREFIX:-$4}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=tests/package/checks.sh
+source "$(dirname "$(realpath "$0")")/checks.sh"
 debian_version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
 name=kavrelotin-$version
 
@@ -160,14 +156,7 @@ check "dpkg-source unpacks the source package to the same tree" bash -c \
 check "the source package is 3.0 (quilt), version $debian_version" bash -c \
     "grep -qx 'Format: 3.0 (quilt)' '$set_dir/kavrelotin_$debian_version.dsc' \
      && grep -qx 'Version: $debian_version' '$set_dir/kavrelotin_$debian_version.dsc'"
-run_lintian() {
-    local status=0
-    lintian --pedantic --display-info --fail-on error,warning "$set_dir/kavrelotin_$debian_version.dsc" \
-        >"$work/lintian.txt" 2>&1 || status=$?
-    grep -v 'running with root privileges' "$work/lintian.txt" | sed 's/^/  /' || true
-    return $status
-}
-check "lintian on the .dsc: no errors and no warnings" run_lintian
+check "lintian on the .dsc: no errors and no warnings" lintian_clean "$set_dir/kavrelotin_$debian_version.dsc"
 reuse_lint() {
     reuse --root "$work/tree/$name" lint >"$work/reuse.txt" 2>&1 || { sed 's/^/  /' "$work/reuse.txt"; return 1; }
 }
