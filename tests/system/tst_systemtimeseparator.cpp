@@ -165,8 +165,13 @@ class tst_SystemTimeSeparator : public QObject
 public:
 #if !defined(KAVRELOTIN_SEPARATOR_WINDOWS) && !defined(KAVRELOTIN_SEPARATOR_UNIX)
     // Qt reads the system's locale once, from the environment; the test
-    // runs in Finnish.
-    static void initMain() { qputenv("LC_ALL", "fi_FI.UTF-8"); }
+    // runs in Finnish. Qt lets the first of LANGUAGE's languages stand
+    // above LC_ALL's, so a user's list (ru_RU:ru) is set aside.
+    static void initMain()
+    {
+        qputenv("LC_ALL", "fi_FI.UTF-8");
+        qunsetenv("LANGUAGE");
+    }
 #endif
 
 private slots:
