@@ -51,7 +51,8 @@ std::optional<QString> missingDisplay(const WindowSystemEnvironment &environment
         return std::nullopt;
     QStringList unset;
     for (const QString &platform : platformsTried(environment)) {
-        const QString name = platform.section(u':', 0, 0);
+        // Qt finds a platform plugin by its key whatever the case.
+        const QString name = platform.section(u':', 0, 0).toLower();
         QString variable;
         if (name == u"xcb") {
             if (environment.x11Display)

@@ -270,6 +270,10 @@ void tst_Application::missingDisplay_data()
             << u"cannot open a window: no display (WAYLAND_DISPLAY is not set)"_qs;
     QTest::newRow("wayland-egl chosen") << with([](auto &e) { e.platform = u"wayland-egl"_qs, e.waylandDisplay = true; })
                                         << QString();
+    QTest::newRow("XCB chosen, in capitals") << with([](auto &e) { e.platform = u"XCB"_qs; }) << display;
+    QTest::newRow("Wayland chosen, a capital, only X11 there")
+            << with([](auto &e) { e.platform = u"Wayland"_qs, e.x11Display = true; })
+            << u"cannot open a window: no display (WAYLAND_DISPLAY is not set)"_qs;
     QTest::newRow("xcb with arguments, chosen")
             << with([](auto &e) { e.platform = u"xcb:nograb"_qs, e.waylandDisplay = true; }) << display;
     QTest::newRow("a list, the second there")

@@ -191,6 +191,8 @@ extra|1|stderr|^kavrelotin: Unexpected argument 'extra'\.
 -platform|1|stderr|^kavrelotin: Missing value after '-platform'\.
 |1|stderr|^kavrelotin: cannot open a window: no display \(DISPLAY is not set\)\$
 -platform wayland|1|stderr|no display \(WAYLAND_DISPLAY is not set\)\$
+-platform XCB|1|stderr|^kavrelotin: cannot open a window: no display \(DISPLAY is not set\)\$
+-platform=Wayland|1|stderr|^kavrelotin: Qt reads '-platform Wayland', not '-platform=Wayland'\.
 -style Fusion -session 1_2|1|stderr|^kavrelotin: cannot open a window: no display
 EOF
 for size in 16 32 48 64 128 256; do
