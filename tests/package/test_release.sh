@@ -272,12 +272,17 @@ check "time-stamped: no such line" bash -c "! grep -q 'NOT TIME-STAMPED' '$work/
 folder='C:\kavrelotin-release-test'
 installed=$wine_prefix/drive_c/kavrelotin-release-test
 rm -rf "$installed"
-if WINEPATH='' xvfb-run -a "$wine_run" "$stamped/$windows.exe" /S /CurrentUser "/D=$folder" >"$work/install.log" 2>&1; then
+desktop=${XDG_DATA_HOME:-$HOME/.local/share}
+touch "$work/before-install"
+if WINEPATH='' xvfb_run "$wine_run" "$stamped/$windows.exe" /S /CurrentUser "/D=$folder" >"$work/install.log" 2>&1; then
     check "the installed uninstaller is signed and time-stamped" time_stamped "$installed/Uninstall.exe"
     check "the installed program is signed and time-stamped" time_stamped "$installed/kavrelotin.exe"
-    WINEPATH='' xvfb-run -a "$wine_run" "$installed/Uninstall.exe" /S /CurrentUser >/dev/null 2>&1 || true
+    WINEPATH='' xvfb_run "$wine_run" "$installed/Uninstall.exe" /S /CurrentUser >/dev/null 2>&1 || true
     "$wine_run" --idle
     check "uninstalled, nothing left" test ! -e "$installed"
+    check "no desktop entry or icon written into $desktop" test -z \
+        "$(find "$desktop/applications" "$desktop/icons" "$desktop/desktop-directories" -newer "$work/before-install" \
+           -iname '*kavrelotin*' 2>/dev/null)"
 else
     check "the setup installs silently" false
     sed 's/^/  /' "$work/install.log"
