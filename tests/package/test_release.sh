@@ -137,7 +137,7 @@ refused() {
     run_release "$first" scripts/release "$out" "$out.log" "${@:2}" || status=$?
     grep '^release: ' "$out.log" | sed 's/^/  /'
     [ "$status" -ne 0 ] && [ "$(grep -c "^release: .*$1" "$out.log")" -eq 1 ] \
-        && ! grep -q '^release: building' "$out.log" && [ ! -e "$out" ]
+        && ! grep -q -e '^release: building' -e '^release: .*: Failed$' "$out.log" && [ ! -e "$out" ]
 }
 check "refused: a key with a passphrase no one can type" \
     refused "'$locked' cannot sign: " "${signing[@]}" KAVRELOTIN_GPG_KEY="$locked"
@@ -292,7 +292,7 @@ fi
 # with its checksum, its component and a licence SPDX knows; the components'
 # versions those of the Debian packages they came from.
 bill_of_materials() {
-    python3 - "$1/$windows.spdx" "$2/$windows" \
+    /usr/bin/python3 - "$1/$windows.spdx" "$2/$windows" \
         "qt6-base $(dpkg-query -W -f='${Version}' qt6-base-dev)" \
         "$(dpkg-query -W -f='${source:Package} ${Version}' qt6-translations-l10n)" \
         "$(dpkg-query -W -f='${source:Package} ${Version}' "$(dpkg-query -S "$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")" | cut -d: -f1)")" \
@@ -351,7 +351,7 @@ mkdir "$work/unsigned-zip"
 python3 -m zipfile -e "$work/unsigned/$windows.zip" "$work/unsigned-zip"
 # Signed here as the release signs, the unsigned program is the signed one.
 osslsigncode sign -certs "$work/codesign-cert.pem" -key "$work/codesign-key.pem" -h sha256 -n Kavrelotin \
-    -time "$(git -C "$source" log -1 --format=%ct)" -in "$work/unsigned-zip/$windows/kavrelotin.exe" \
+    -time "$(git -C "$first" log -1 --format=%ct)" -in "$work/unsigned-zip/$windows/kavrelotin.exe" \
     -out "$work/signed-here.exe" >/dev/null
 check "unsigned: kavrelotin.exe differs from the signed one by the signature alone" \
     cmp -s "$work/signed-here.exe" "$work/zip/$windows/kavrelotin.exe"
