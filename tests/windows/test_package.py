@@ -84,13 +84,15 @@ def wine_environment(server):
     return session_environment(server, {"WINEPATH": ""})
 
 
-def start_program(server, program):
-    """Starts a program under Wine and returns its process once its window
-    is there."""
-    process = subprocess.Popen([ARGUMENTS.wine_run, program], env=wine_environment(server),
+def start_program(server, program, title=TITLE):
+    """Starts a program under Wine, with its window's title given where it
+    is not the usual one, and returns its process once its window is
+    there."""
+    arguments = [] if title == TITLE else ["-qwindowtitle", title]
+    process = subprocess.Popen([ARGUMENTS.wine_run, program, *arguments], env=wine_environment(server),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        wait_until(lambda: server.find_window(None, TITLE), timeout=60, what="the window")
+        wait_until(lambda: server.find_window(None, title), timeout=60, what=f"the window '{title}'")
     except BaseException:
         process.kill()
         process.wait()
@@ -123,6 +125,19 @@ def focus_topmost(server, title):
                 return
         except xerror.BadWindow:  # gone while we looked
             continue
+
+
+def viewable_windows(server, title_start):
+    """The viewable top-level windows whose title starts so, topmost last."""
+    windows = []
+    for window in server.root.query_tree().children:
+        try:
+            if (window.get_wm_name() or "").startswith(title_start) \
+                    and window.get_attributes().map_state == X.IsViewable:
+                windows.append(window)
+        except xerror.BadWindow:  # gone while we looked
+            continue
+    return windows
 
 
 def registry_values(server, key):
@@ -495,6 +510,146 @@ class PackageTest(unittest.TestCase):
         subprocess.run([ARGUMENTS.wine_run, "--idle"], check=True, timeout=60)
         self.uninstall(values)
 
+    def test_the_setup_and_the_uninstaller_close_only_the_program_in_their_folder(self):
+        # The installed program under another title, and a copy unpacked
+        # from the zip started after it, under the usual one: a repair
+        # closes the installed one, found by its file, and the copy counts
+        # on; so does the uninstall.
+        key = rf"HKCU\{UNINSTALL}\Kavrelotin"
+        self.clear_earlier_run(key)
+        environment = wine_environment(self.server)
+        subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser"], env=environment, check=True,
+                       timeout=120)
+        values = registry_values(self.server, key)
+        folder = unix_path(self.server, values["InstallLocation"][1])
+        unpacked = self.unpacked_zip()
+        for step in ("repair", "uninstall"):
+            with self.subTest(step=step):
+                installed = self.start_program(os.path.join(folder, "kavrelotin.exe"), "Kavrelotin, installed")
+                copy = self.start_program(os.path.join(unpacked, "kavrelotin.exe"))
+                if step == "repair":
+                    subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser"], env=environment,
+                                   check=True, timeout=120)
+                else:
+                    self.uninstall(values)
+                self.assertEqual(installed.wait(timeout=30), 0, "the installed program's exit code")
+                self.assertIsNone(copy.poll(), "the copy from the zip was closed")
+                self.assertIsNotNone(self.server.find_window(None, TITLE), "the copy's window is gone")
+                self.server.find_window(None, TITLE).request_close()
+                self.assertEqual(copy.wait(timeout=30), 0, "the copy's exit code")
+
+    def test_the_uninstaller_closes_the_program_only_once_the_removal_is_confirmed(self):
+        # Enter on the first thing the uninstaller shows, Escape on the
+        # next: confirmed, then the question about the running program
+        # answered Cancel. The program counts on, and the install stays.
+        # Then Enter through both: the program is closed and removed.
+        key = rf"HKCU\{UNINSTALL}\Kavrelotin"
+        self.clear_earlier_run(key)
+        environment = wine_environment(self.server)
+        subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser"], env=environment, check=True,
+                       timeout=120)
+        values = registry_values(self.server, key)
+        folder = unix_path(self.server, values["InstallLocation"][1])
+        uninstaller, mode = values["UninstallString"][1][1:].split('" ', 1)
+        # NSIS's caption, which its message boxes share.
+        caption = "Kavrelotin Uninstall"
+
+        def press(name):
+            # Into the topmost: without a window manager nothing gives a
+            # new window the keyboard.
+            windows = viewable_windows(self.server, caption)
+            if windows:
+                windows[-1].set_input_focus(X.RevertToParent, X.CurrentTime)
+                self.server.x.sync()
+                self.server.key(name)
+
+        def answer(keys, then_close=False):
+            # The uninstaller starts a copy of itself and returns at once:
+            # its windows tell where it is. The first key goes to its page,
+            # the second to what comes over the page.
+            subprocess.run([ARGUMENTS.wine_run, uninstaller, mode], env=environment, check=True, timeout=60)
+            for number, name in enumerate(keys, 1):
+                wait_until(lambda: len(viewable_windows(self.server, caption)) >= number, timeout=60,
+                           what=f"the uninstaller's window {number}")
+                time.sleep(0.5)
+                press(name)
+
+            def ended():
+                if then_close:  # the last page's Close
+                    press("Return")
+                    time.sleep(0.5)
+                return not viewable_windows(self.server, caption)
+            wait_until(ended, timeout=60, what="the uninstaller to end")
+
+        program = self.start_program(os.path.join(folder, "kavrelotin.exe"))
+        answer(["Return", "Escape"])
+        self.assertIsNone(program.poll(), "the program was closed")
+        self.assertTrue(os.path.isfile(os.path.join(folder, "Uninstall.exe")), "the install is gone")
+        self.assertIsNotNone(registry_values(self.server, key), "the entry is gone")
+        answer(["Return", "Return"], then_close=True)
+        self.assertEqual(program.wait(timeout=30), 0, "the program's exit code")
+        wait_until(lambda: not os.path.exists(folder), timeout=60, what="the install to go")
+
+    def test_an_install_elsewhere_removes_the_earlier_one_or_changes_nothing(self):
+        # Into another folder, with the earlier install's program running
+        # under another title: it is closed, and the earlier install goes.
+        # Where the earlier install's uninstaller fails, the setup stops:
+        # the earlier install keeps its uninstaller and its entry, and
+        # nothing is installed.
+        key = rf"HKCU\{UNINSTALL}\Kavrelotin"
+        environment = wine_environment(self.server)
+        elsewhere = r"C:\Kavrelotin Elsewhere"
+        self.addCleanup(shutil.rmtree, unix_path(self.server, elsewhere), True)
+        for earlier_uninstaller in ("works", "fails"):
+            with self.subTest(earlier_uninstaller=earlier_uninstaller):
+                self.clear_earlier_run(key)
+                subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser"], env=environment,
+                               check=True, timeout=120)
+                values = registry_values(self.server, key)
+                folder = unix_path(self.server, values["InstallLocation"][1])
+                program = self.start_program(os.path.join(folder, "kavrelotin.exe"), "Kavrelotin, elsewhere")
+                if earlier_uninstaller == "fails":
+                    self.replace_with_a_failing_program(os.path.join(folder, "Uninstall.exe"))
+                # /D= takes the rest of the line as it is, unquoted: Wine
+                # joins the words with spaces.
+                setup = subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser",
+                                        *f"/D={elsewhere}".split(" ")], env=environment, timeout=120)
+                self.assertEqual(program.wait(timeout=30), 0, "the earlier program's exit code")
+                if earlier_uninstaller == "works":
+                    self.assertEqual(setup.returncode, 0)
+                    self.assertFalse(os.path.exists(folder), "the earlier install is left")
+                    values = registry_values(self.server, key)
+                    self.assertEqual(values["InstallLocation"][1], elsewhere)
+                    self.uninstall(values)
+                else:
+                    self.assertNotEqual(setup.returncode, 0, "the setup reported success")
+                    self.assertTrue(os.path.isfile(os.path.join(folder, "Uninstall.exe")),
+                                    "the earlier uninstaller is gone")
+                    self.assertEqual(registry_values(self.server, key)["InstallLocation"],
+                                     values["InstallLocation"], "the earlier entry changed")
+                    self.assertFalse(os.path.exists(os.path.join(unix_path(self.server, elsewhere),
+                                                                 "kavrelotin.exe")), "installed all the same")
+                    subprocess.run([ARGUMENTS.wine_run, "reg", "delete", key, "/f"], env=environment,
+                                   capture_output=True, timeout=60, check=True)
+                    shutil.rmtree(folder)
+
+    def unpacked_zip(self):
+        """The zip, unpacked into a folder removed at the test's end: its
+        program's folder."""
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        with zipfile.ZipFile(ARGUMENTS.zip) as archive:
+            archive.extractall(scratch.name)
+        (name,) = os.listdir(scratch.name)
+        return os.path.join(scratch.name, name)
+
+    def replace_with_a_failing_program(self, path):
+        """Puts at path a Windows program that does nothing and ends with 2,
+        as an uninstaller that could not do its work."""
+        os.remove(path)
+        subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-x", "c", "-", "-o", path],
+                       input="int main(void) { return 2; }\n", text=True, check=True, timeout=120)
+
     def older_setup(self, scratch):
         """A setup made from this one's script with an older version and one
         more file, written into scratch."""
@@ -579,9 +734,9 @@ class PackageTest(unittest.TestCase):
         subprocess.run([ARGUMENTS.wine_run, program, *arguments.split()], env=wine_environment(self.server),
                        check=check, timeout=120)
 
-    def start_program(self, program):
+    def start_program(self, program, title=TITLE):
         """start_program, ended with the test if it still runs then."""
-        process = start_program(self.server, program)
+        process = start_program(self.server, program, title)
         self.addCleanup(lambda: process.poll() is None and process.kill())
         return process
 
