@@ -8,6 +8,8 @@
 #include "version.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QLocale>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
@@ -19,6 +21,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,6 +97,8 @@ private slots:
     void platformDefaults();
     void commandLine_data();
     void commandLine();
+    void environmentIsReadAsQtReadsIt_data();
+    void environmentIsReadAsQtReadsIt();
     void missingDisplay_data();
     void missingDisplay();
     void exceptionIsShownAndTheLoopGoesOn_data();
@@ -236,6 +242,90 @@ void tst_Application::commandLine()
         QVERIFY2(text.contains(answer) && !text.contains(u'\n'), qPrintable(text));
         break;
     }
+}
+
+// What the environment and the command line say of the window systems:
+// each variable set alone, the rest unset, and a runtime folder of the
+// test's own holding the socket file named.
+void tst_Application::environmentIsReadAsQtReadsIt_data()
+{
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<QString>("socketFile");
+    QTest::addColumn<QString>("platformOption");
+    QTest::addColumn<bool>("displayOption");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing") << QStringList() << QString() << QString() << false << u"platform="_qs;
+    QTest::newRow("DISPLAY") << QStringList{u"DISPLAY=:5"_qs} << QString() << QString() << false
+                             << u"platform= x11"_qs;
+    QTest::newRow("an empty DISPLAY") << QStringList{u"DISPLAY="_qs} << QString() << QString() << false
+                                      << u"platform="_qs;
+    QTest::newRow("-display alone") << QStringList() << QString() << QString() << true << u"platform= x11"_qs;
+    QTest::newRow("WAYLAND_DISPLAY") << QStringList{u"WAYLAND_DISPLAY=wayland-1"_qs} << QString() << QString()
+                                     << false << u"platform= wayland-display"_qs;
+    QTest::newRow("WAYLAND_SOCKET") << QStringList{u"WAYLAND_SOCKET=3"_qs} << QString() << QString() << false
+                                    << u"platform= wayland-socket"_qs;
+    QTest::newRow("a Wayland session") << QStringList{u"XDG_SESSION_TYPE=wayland"_qs} << QString() << QString()
+                                       << false << u"platform= wayland-session"_qs;
+    QTest::newRow("an X11 session") << QStringList{u"XDG_SESSION_TYPE=x11"_qs} << QString() << QString() << false
+                                    << u"platform="_qs;
+    QTest::newRow("wayland-0 in the runtime folder") << QStringList() << u"wayland-0"_qs << QString() << false
+                                                     << u"platform= default-socket"_qs;
+    QTest::newRow("another socket in the runtime folder") << QStringList() << u"wayland-1"_qs << QString() << false
+                                                          << u"platform="_qs;
+    QTest::newRow("QT_QPA_PLATFORM") << QStringList{u"QT_QPA_PLATFORM=wayland;xcb"_qs} << QString() << QString()
+                                     << false << u"platform=wayland;xcb"_qs;
+    QTest::newRow("-platform before QT_QPA_PLATFORM") << QStringList{u"QT_QPA_PLATFORM=wayland"_qs} << QString()
+                                                      << u"xcb"_qs << false << u"platform=xcb"_qs;
+}
+
+void tst_Application::environmentIsReadAsQtReadsIt()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(QString, socketFile);
+    QFETCH(QString, platformOption);
+    QFETCH(bool, displayOption);
+    QFETCH(QString, expected);
+
+    const char *const read[] = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE",
+                                "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"};
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> saved;
+    for (const char *name : read) {
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qunsetenv(name);
+    }
+    const auto restore = qScopeGuard([&saved] {
+        for (const auto &[name, value] : saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    });
+    const QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    if (!socketFile.isEmpty()) {
+        QFile socket(runtime.filePath(socketFile));
+        QVERIFY(socket.open(QIODevice::WriteOnly));
+    }
+    for (const QString &variable : variables)
+        qputenv(variable.section(u'=', 0, 0).toLatin1().constData(), variable.section(u'=', 1).toLocal8Bit());
+
+    const WindowSystemEnvironment environment = WindowSystemEnvironment::current(platformOption, displayOption);
+    QStringList found{u"platform="_qs + environment.platform};
+    const std::pair<bool, const char16_t *> flags[] = {
+        {environment.x11Display, u"x11"},
+        {environment.waylandDisplay, u"wayland-display"},
+        {environment.waylandSocket, u"wayland-socket"},
+        {environment.waylandSession, u"wayland-session"},
+        {environment.defaultWaylandSocket, u"default-socket"},
+    };
+    for (const auto &[set, name] : flags) {
+        if (set)
+            found.append(QString::fromUtf16(name));
+    }
+    QCOMPARE(found.join(u' '), expected);
 }
 
 // Qt's own choice of window system, and the display each needs.
