@@ -1,13 +1,49 @@
 # Copyright (C) 2026 The Kavrelotin developers.
 # SPDX-License-Identifier: MIT
 # Fails where a layer's file includes a header of a Qt module its library
-# does not link. Qt's include root holds every module's folder, so such an
-# include would compile wherever any module is linked; the project's own
-# headers are kept apart by the include folders instead.
-#   cmake -DSOURCE=<source/> "-DLAYERS=engine=Core|display=Core,Gui,Widgets|..." -P CheckLayerIncludes.cmake
+# does not link, or a header of another layer its library does not link.
+# Qt's include root holds every module's folder, so such an include would
+# compile wherever any module is linked; the project's own headers are kept
+# apart by the include folders, but a path relative to the file
+# ("../timer/periodictimer.h") reaches past them, so it is checked here.
+#   cmake -DSOURCE=<source/> "-DLAYERS=engine=Core|display=Core,Gui,Widgets|..."
+#         "-DLINKS=engine=|system=engine|..." -P CheckLayerIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" layers "${LAYERS}")
 set(mistakes "")
+
+# The project's headers a file reaches by a path from its own folder.
+string(REPLACE "|" ";" links "${LINKS}")
+foreach(layer IN LISTS links)
+    string(REPLACE "=" ";" layer "${layer}")
+    list(GET layer 0 folder)
+    list(LENGTH layer parts)
+    set(linked "")
+    if(parts GREATER 1)
+        list(GET layer 1 linked)
+        string(REPLACE "," ";" linked "${linked}")
+    endif()
+    file(GLOB files "${SOURCE}/${folder}/*.h" "${SOURCE}/${folder}/*.cpp")
+    foreach(file IN LISTS files)
+        file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*/")
+        foreach(include IN LISTS includes)
+            string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" path "${include}")
+            get_filename_component(reached "${path}" ABSOLUTE BASE_DIR "${SOURCE}/${folder}")
+            file(RELATIVE_PATH reached "${SOURCE}" "${reached}")
+            string(REGEX MATCH "^[^/]+" other "${reached}")
+            if(reached MATCHES "^\\.\\./" OR other STREQUAL folder OR other IN_LIST linked)
+                continue()
+            endif()
+            file(RELATIVE_PATH name "${SOURCE}" "${file}")
+            string(STRIP "${include}" include)
+            list(JOIN linked ", " named)
+            if(named STREQUAL "")
+                set(named "no other layer")
+            endif()
+            list(APPEND mistakes "  ${name}: ${include} (the ${other} layer, where the ${folder} layer links ${named})")
+        endforeach()
+    endforeach()
+endforeach()
 foreach(layer IN LISTS layers)
     string(REPLACE "=" ";" layer "${layer}")
     list(GET layer 0 folder)
@@ -29,7 +65,7 @@ foreach(layer IN LISTS layers)
 endforeach()
 if(mistakes)
     list(JOIN mistakes "\n" mistakes)
-    message(FATAL_ERROR "Headers of Qt modules a layer does not link:\n${mistakes}")
+    message(FATAL_ERROR "Headers of Qt modules or layers a layer does not link:\n${mistakes}")
 endif()
 list(LENGTH layers count)
-message(STATUS "Each of the ${count} layers includes only the Qt modules it links")
+message(STATUS "Each of the ${count} layers includes only the Qt modules and the layers it links")
