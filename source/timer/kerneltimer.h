@@ -5,6 +5,7 @@
 
 #include <QtCore/QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,10 @@ public:
     virtual bool start(int milliseconds) = 0;
     virtual void stop() = 0;
     virtual QString errorString() const = 0;
+    // The period the system was last given, as it says where it can (zero
+    // once stopped): what the timer costs follows from it, not from how
+    // often its expiries happen to be handled.
+    virtual std::chrono::nanoseconds armedInterval() const = 0;
 
 protected:
     KernelTimer() = default;

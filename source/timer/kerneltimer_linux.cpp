@@ -51,6 +51,13 @@ public:
 
     QString errorString() const override { return m_error; }
 
+    std::chrono::nanoseconds armedInterval() const override
+    {
+        itimerspec schedule{};
+        timerfd_gettime(m_fd, &schedule);
+        return std::chrono::seconds(schedule.it_interval.tv_sec) + std::chrono::nanoseconds(schedule.it_interval.tv_nsec);
+    }
+
 private:
     void readExpiries()
     {

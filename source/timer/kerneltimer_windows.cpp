@@ -96,10 +96,14 @@ public:
         due.QuadPart = -10'000LL * milliseconds;
         m_due = false;
         m_duringModalLoop.setInterval(milliseconds);
-        if (!SetWaitableTimer(m_timer, &due, milliseconds, &WaitableTimer::expiredOnThisThread, this, FALSE)) {
+        // Windows cannot be asked for a timer's period: the one it was
+        // given is kept.
+        const LONG period = milliseconds;
+        if (!SetWaitableTimer(m_timer, &due, period, &WaitableTimer::expiredOnThisThread, this, FALSE)) {
             m_error = u"SetWaitableTimer: "_qs + qt_error_string();
             return false;
         }
+        m_period = std::chrono::milliseconds(period);
         m_running = true;
         tickInModalLoops();
         return true;
@@ -110,10 +114,12 @@ public:
         CancelWaitableTimer(m_timer);
         m_running = false;
         m_due = false;
+        m_period = {};
         tickInModalLoops();
     }
 
     QString errorString() const override { return m_error; }
+    std::chrono::nanoseconds armedInterval() const override { return m_period; }
 
     bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
     {
@@ -179,6 +185,7 @@ private:
     bool m_running = false;
     bool m_inWindowsModalLoop = false;
     bool m_inQtSystemMenu = false;
+    std::chrono::nanoseconds m_period{};
     QString m_error;
 };
 } // namespace

@@ -12,14 +12,20 @@ Q_LOGGING_CATEGORY(lcTimer, "kavrelotin.timer")
 }
 
 PeriodicTimer::PeriodicTimer(QObject *parent, Source source)
+    : PeriodicTimer(parent, source == Source::KernelTimer ? KernelTimerFactory(&KernelTimer::create)
+                                                           : KernelTimerFactory())
+{
+}
+
+PeriodicTimer::PeriodicTimer(QObject *parent, const KernelTimerFactory &makeKernelTimer)
     : QObject(parent)
 {
     m_fallback.setTimerType(Qt::PreciseTimer);
     m_fallback.setInterval(m_interval);
     connect(&m_fallback, &QTimer::timeout, this, &PeriodicTimer::timeout);
-    if (source == Source::QTimer)
+    if (!makeKernelTimer)
         return;
-    KernelTimer::Created kernel = KernelTimer::create([this] { emit timeout(); });
+    KernelTimer::Created kernel = makeKernelTimer([this] { emit timeout(); });
     m_kernel = std::move(kernel.timer);
     if (!kernel.failure.isEmpty())
         fallBack(kernel.failure);
@@ -47,6 +53,13 @@ void PeriodicTimer::stop()
     if (m_kernel)
         m_kernel->stop();
     m_fallback.stop();
+}
+
+std::chrono::nanoseconds PeriodicTimer::armedInterval() const
+{
+    if (m_kernel)
+        return m_kernel->armedInterval();
+    return m_fallback.isActive() ? m_fallback.intervalAsDuration() : std::chrono::nanoseconds{};
 }
 
 void PeriodicTimer::arm()

@@ -3,12 +3,14 @@
 
 #pragma once
 
+#include "kerneltimer.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
 
+#include <chrono>
+#include <functional>
 #include <memory>
-
-class KernelTimer;
 
 // A timer that keeps its own phase: each expiry is due one interval after the
 // previous one was due, however long the handler took. A QTimer waits a full
@@ -29,6 +31,10 @@ public:
     enum class Source { KernelTimer, QTimer };
 
     explicit PeriodicTimer(QObject *parent = nullptr, Source source = Source::KernelTimer);
+    // With the kernel timer that makeKernelTimer makes, as KernelTimer::create
+    // would: one that a test can make refuse.
+    using KernelTimerFactory = std::function<KernelTimer::Created(std::function<void()> expired)>;
+    PeriodicTimer(QObject *parent, const KernelTimerFactory &makeKernelTimer);
     ~PeriodicTimer() override;
 
     void setInterval(int milliseconds);
@@ -40,6 +46,9 @@ public:
 
     // Whether the kernel timer is in use, rather than the QTimer.
     bool keepsPhase() const { return m_kernel != nullptr; }
+    // The period the ticks were asked for, of the system where the kernel
+    // timer is in use; zero while stopped.
+    std::chrono::nanoseconds armedInterval() const;
 
 signals:
     void timeout();

@@ -8,7 +8,49 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <chrono>
 #include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+// The warnings logged in one category while it lives.
+class CategoryWarnings
+{
+public:
+    explicit CategoryWarnings(const char *category)
+    {
+        s_category = category;
+        s_messages.clear();
+        m_previous = qInstallMessageHandler(&record);
+    }
+    ~CategoryWarnings() { qInstallMessageHandler(m_previous); }
+    CategoryWarnings(const CategoryWarnings &) = delete;
+    CategoryWarnings &operator=(const CategoryWarnings &) = delete;
+
+    QStringList messages() const { return s_messages; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && qstrcmp(context.category, s_category) == 0)
+            s_messages.append(message);
+    }
+    static inline const char *s_category = nullptr;
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// A kernel timer the system made but will not start.
+class RefusingKernelTimer final : public KernelTimer
+{
+public:
+    bool start(int) override { return false; }
+    void stop() override {}
+    QString errorString() const override { return u"refused for the test"_qs; }
+    std::chrono::nanoseconds armedInterval() const override { return {}; }
+};
+} // namespace
 
 #ifdef KAVRELOTIN_TIMER_WINDOWS
 #  include <QtCore/QAbstractEventDispatcher>
@@ -89,37 +131,12 @@ private:
     std::vector<int> m_taken;
 };
 
-// The warnings logged in one category while it lives.
-class CategoryWarnings
-{
-public:
-    explicit CategoryWarnings(const char *category)
-    {
-        s_category = category;
-        s_messages.clear();
-        m_previous = qInstallMessageHandler(&record);
-    }
-    ~CategoryWarnings() { qInstallMessageHandler(m_previous); }
-    CategoryWarnings(const CategoryWarnings &) = delete;
-    CategoryWarnings &operator=(const CategoryWarnings &) = delete;
-
-    QStringList messages() const { return s_messages; }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (type == QtWarningMsg && qstrcmp(context.category, s_category) == 0)
-            s_messages.append(message);
-    }
-    static inline const char *s_category = nullptr;
-    static inline QStringList s_messages;
-    QtMessageHandler m_previous = nullptr;
-};
 } // namespace
 #endif
 
 // How fast the timer runs is for the benchmark to say; these tests check
-// that it runs, stops and restarts.
+// that it runs, stops and restarts, with the period the system was given,
+// and falls back where the system refuses.
 class tst_PeriodicTimer : public QObject
 {
     Q_OBJECT
@@ -131,6 +148,9 @@ private slots:
     void changesIntervalWhileRunning();
     void lateExpiriesComeAsOne_data() { sources(); }
     void lateExpiriesComeAsOne();
+    void isArmedWithItsInterval_data();
+    void isArmedWithItsInterval();
+    void aKernelTimerThatWillNotStartFallsBackAndSaysWhy();
 #ifdef KAVRELOTIN_TIMER_LINUX
     void aRefusedKernelTimerFallsBackAndSaysWhy();
 #endif
@@ -214,6 +234,55 @@ void tst_PeriodicTimer::lateExpiriesComeAsOne()
     QCoreApplication::processEvents();
     const qsizetype delivered = timeouts.size() - before;
     QVERIFY2(delivered >= 1 && delivered <= 3, qPrintable(QString::number(delivered)));
+}
+
+// The period the system is given is the interval, in milliseconds, across
+// the carry into seconds: not how often the ticks come, which is the
+// benchmark's to say, but what it costs follows from it.
+void tst_PeriodicTimer::isArmedWithItsInterval_data()
+{
+    QTest::addColumn<PeriodicTimer::Source>("source");
+    QTest::addColumn<int>("milliseconds");
+    for (const int milliseconds : {1, 16, 999, 1000, 1500}) {
+        QTest::addRow("kernel timer, %d ms", milliseconds) << PeriodicTimer::Source::KernelTimer << milliseconds;
+    }
+    QTest::newRow("QTimer, 1 ms") << PeriodicTimer::Source::QTimer << 1;
+}
+
+void tst_PeriodicTimer::isArmedWithItsInterval()
+{
+    QFETCH(PeriodicTimer::Source, source);
+    QFETCH(int, milliseconds);
+    PeriodicTimer timer(nullptr, source);
+    if (source == PeriodicTimer::Source::KernelTimer && !timer.keepsPhase())
+        QSKIP("no kernel timer on this system");
+    timer.setInterval(milliseconds);
+    QCOMPARE(timer.armedInterval(), 0ns);
+
+    timer.start();
+    QCOMPARE(timer.armedInterval(), std::chrono::milliseconds(milliseconds));
+    timer.stop();
+    QCOMPARE(timer.armedInterval(), 0ns);
+}
+
+// A kernel timer that the system made but will not start: the QTimer ticks
+// instead, and the warning says why.
+void tst_PeriodicTimer::aKernelTimerThatWillNotStartFallsBackAndSaysWhy()
+{
+    const CategoryWarnings warnings("kavrelotin.timer");
+    PeriodicTimer timer(nullptr, [](const std::function<void()> &) {
+        return KernelTimer::Created{std::make_unique<RefusingKernelTimer>()};
+    });
+    QVERIFY(timer.keepsPhase());
+    timer.setInterval(1);
+    QSignalSpy timeouts(&timer, &PeriodicTimer::timeout);
+
+    timer.start();
+    QVERIFY(!timer.keepsPhase());
+    QCOMPARE(warnings.messages(),
+             QStringList(u"refused for the test; the ticks come from a QTimer, which does not keep their phase"_qs));
+    QCOMPARE(timer.armedInterval(), 1ms);
+    QTRY_VERIFY(timeouts.size() >= 3);
 }
 
 #ifdef KAVRELOTIN_TIMER_LINUX
