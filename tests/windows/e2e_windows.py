@@ -22,6 +22,7 @@ from realwindow import LEFT, RIGHT, TITLE, XServer, milliseconds, session_enviro
 
 PROGRAM = None
 WINE_RUN = None
+ONE_STREAM = None
 ARTIFACTS = None
 
 DISPLAY_SIZE = (237, 35)
@@ -276,11 +277,24 @@ class SystemMenuTest(WindowsTestCase):
         self.assertCounting()
 
 
+def icon_of(picture):
+    """The message box's icon, by its colour: Windows' information icon is
+    blue, its error icon red."""
+    pixels = list(picture.convert("RGB").getdata())
+    red = sum(1 for r, g, b in pixels if r > 150 and g < 90 and b < 90)
+    blue = sum(1 for r, g, b in pixels if b > 150 and r < 110 and g < 160)
+    if blue > 200 and blue > 2 * red:
+        return "information"
+    if red > 200 and red > 2 * blue:
+        return "error"
+    return f"neither ({red} red, {blue} blue pixels)"
+
+
 class MessageBoxTestCase(unittest.TestCase):
     def answer_in_a_box(self, arguments, without_a_console=True):
         """Runs the program, waits for the message box it shows and closes it
-        with the keyboard: the exit code, the box's size and what reached
-        stderr."""
+        with the keyboard: the exit code, the box's size, its icon and what
+        reached stderr."""
         # Wine's start runs a program as Explorer does, through the shell,
         # with no console and no standard streams.
         start = ["start", "/wait", "/unix"] if without_a_console else []
@@ -289,15 +303,15 @@ class MessageBoxTestCase(unittest.TestCase):
         try:
             box = wait_until(lambda: SERVER.find_window(None, "Kavrelotin"), timeout=60, what="the message box")
             x, y, width, height = box.geometry()
+            # Once the box has drawn its text and its icon.
+            settled(lambda: SERVER.screenshot((x, y, width, height)).tobytes(), quiet=0.3)
+            picture = SERVER.screenshot((x, y, width, height))
             if ARTIFACTS:
-                # Once the box has drawn its text.
-                settled(lambda: SERVER.screenshot((x, y, width, height)).tobytes(), quiet=0.3)
-                SERVER.screenshot((x, y, width, height)).save(
-                    os.path.join(ARTIFACTS, "windows-box" + "".join(arguments) + ".png"))
+                picture.save(os.path.join(ARTIFACTS, "windows-box" + "".join(arguments) + ".png"))
             self.assertIsNone(SERVER.find_window(None, TITLE), "the window opened")
             SERVER.key("Return")
             _, errors = process.communicate(timeout=30)
-            return process.returncode, (width, height), errors
+            return process.returncode, (width, height), icon_of(picture), errors
         finally:
             if process.poll() is None:
                 process.kill()
@@ -312,10 +326,12 @@ class StartedWithoutAConsoleTest(MessageBoxTestCase):
 
     def test_answers_come_in_a_message_box(self):
         sizes = {}
-        for argument, exit_code in (("--version", 0), ("--help", 0), ("--verison", 1)):
+        for argument, exit_code, icon in (("--version", 0, "information"), ("--help", 0, "information"),
+                                          ("--verison", 1, "error")):
             with self.subTest(argument):
-                code, sizes[argument], _ = self.answer_in_a_box([argument])
+                code, sizes[argument], shown, _ = self.answer_in_a_box([argument])
                 self.assertEqual(code, exit_code)
+                self.assertEqual(shown, icon)
         # The whole help, a dozen lines, where the version is one.
         if "--help" in sizes and "--version" in sizes:
             self.assertGreater(sizes["--help"][1], 2 * sizes["--version"][1])
@@ -325,10 +341,31 @@ class WindowSystemTest(MessageBoxTestCase):
     def test_a_window_system_windows_lacks_is_left_to_qt(self):
         """X11 has no display to miss on Windows: Qt itself says that it has
         no such platform, and which it has, in its own box."""
-        code, _, errors = self.answer_in_a_box(["-platform", "xcb"], without_a_console=False)
+        code, _, _, errors = self.answer_in_a_box(["-platform", "xcb"], without_a_console=False)
         self.assertNotEqual(code, 0)
         self.assertIn('platform plugin "xcb"', errors)
         self.assertNotIn("DISPLAY", errors)
+
+
+class OneStreamTest(unittest.TestCase):
+    """Given one standard stream alone by its parent, a file (as
+    `kavrelotin --version > v.txt` at a prompt gives it standard output), the
+    program writes an answer there when it is that stream's, and shows no
+    box; the launcher ends a program still waiting after 20 s, with 99."""
+
+    def test_an_answer_goes_to_the_stream_it_is_for(self):
+        if ONE_STREAM is None:
+            self.skipTest("no --one-stream launcher given")
+        for stream, argument, exit_code, answer in (("out", "--version", 0, "Kavrelotin "),
+                                                    ("err", "--verison", 1, "Unknown option 'verison'")):
+            with self.subTest(stream=stream), tempfile.TemporaryDirectory() as folder:
+                written = os.path.join(folder, "answer.txt")
+                result = subprocess.run([WINE_RUN, ONE_STREAM, stream, "Z:" + written.replace("/", "\\"),
+                                         "Z:" + os.path.abspath(PROGRAM).replace("/", "\\"), argument],
+                                        env=session_environment(SERVER), capture_output=True, timeout=120)
+                self.assertEqual(result.returncode, exit_code, "99: it showed a box instead")
+                with open(written, encoding="utf-8", errors="replace") as file:
+                    self.assertIn(answer, file.read())
 
 
 class ClosingTest(WindowsTestCase):
@@ -341,14 +378,16 @@ class ClosingTest(WindowsTestCase):
 
 
 def main():
-    global PROGRAM, WINE_RUN, ARTIFACTS, SCREEN
+    global PROGRAM, WINE_RUN, ONE_STREAM, ARTIFACTS, SCREEN
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--one-stream")
     parser.add_argument("--artifacts")
     parser.add_argument("--screen", default="1280x800", help="the X screen's size, WIDTHxHEIGHT")
     arguments, rest = parser.parse_known_args()
-    PROGRAM, WINE_RUN, ARTIFACTS = arguments.program, arguments.wine_run, arguments.artifacts
+    PROGRAM, WINE_RUN, ONE_STREAM = arguments.program, arguments.wine_run, arguments.one_stream
+    ARTIFACTS = arguments.artifacts
     SCREEN = tuple(int(side) for side in arguments.screen.split("x"))
     if ARTIFACTS:
         os.makedirs(ARTIFACTS, exist_ok=True)
