@@ -11,6 +11,7 @@
 
 #include <qt_windows.h>
 
+#include <algorithm>
 #include <utility>
 
 // Windows 10 1803's flag, which older SDKs (MinGW-w64's among them) lack.
@@ -65,7 +66,13 @@ private:
 // Modal loops that wait without being alertable run no routine while they
 // last: Windows' own, which move or size a window or track its menu, and the
 // one in which Qt shows the system menu for Alt+Space. They do deliver Qt's
-// timers, so a precise QTimer ticks instead while one lasts.
+// timers, so a precise QTimer ticks instead while one lasts, once a frame:
+// each of its ticks is a message posted to the thread, and at 1 ms they came
+// as fast as the loop took them, so that under Wine the queue never emptied,
+// the loop never waited, and the window's new pixels were not shown until
+// the menu closed. The count is read from the clock, so nothing is lost.
+constexpr int modalLoopIntervalMs = 16;
+
 class WaitableTimer final : public KernelTimer, public QAbstractNativeEventFilter
 {
 public:
@@ -95,7 +102,7 @@ public:
         LARGE_INTEGER due;
         due.QuadPart = -10'000LL * milliseconds;
         m_due = false;
-        m_duringModalLoop.setInterval(milliseconds);
+        m_duringModalLoop.setInterval(std::max(milliseconds, modalLoopIntervalMs));
         // Windows cannot be asked for a timer's period: the one it was
         // given is kept.
         const LONG period = milliseconds;
