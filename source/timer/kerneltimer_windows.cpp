@@ -67,10 +67,11 @@ private:
 // last: Windows' own, which move or size a window or track its menu, and the
 // one in which Qt shows the system menu for Alt+Space. They do deliver Qt's
 // timers, so a precise QTimer ticks instead while one lasts, once a frame:
-// each of its ticks is a message posted to the thread, and at 1 ms they came
-// as fast as the loop took them, so that under Wine the queue never emptied,
-// the loop never waited, and the window's new pixels were not shown until
-// the menu closed. The count is read from the clock, so nothing is lost.
+// each of its ticks is a message posted to the thread, and at 1 ms, under
+// Wine, the ticks went on but the window's new pixels were often not shown
+// until the menu closed, as if the loop, never short of messages, never
+// came to the wait in which Wine shows them. The count is read from the
+// clock, so a frame's ticks lose nothing.
 constexpr int modalLoopIntervalMs = 16;
 
 class WaitableTimer final : public KernelTimer, public QAbstractNativeEventFilter
