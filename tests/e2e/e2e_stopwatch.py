@@ -30,7 +30,7 @@ from checks import assert_counting, assert_shows_interval, pictures_after_releas
 from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, ProgramWindow, XServer, milliseconds, pump_events, \
     session_environment, settled, wait_until
 from wayland import WaylandSession, WestonSession
-from waylandproxy import DecorationProxy
+from waylandproxy import DecorationProxy, as_asked, unknown_mode
 
 PROGRAM = None
 ARTIFACTS = None
@@ -553,6 +553,20 @@ class DecorationTest(unittest.TestCase):
         # to the left: the title's strip is left out.
         self.assertEqual(without_title(shown).tobytes(), without_title(as_qt_draws_it).tobytes())
 
+
+    def test_a_compositor_that_decorates_only_when_asked_or_answers_oddly_gets_the_title_bar(self):
+        # Asked neutrally, a compositor that decorates only windows that ask
+        # for it answers "client side", and one that answers a mode the
+        # protocol lacks does not decorate either: the program leaves the
+        # decorations to Qt, whose window has its title bar.
+        with WestonSession() as weston:
+            as_qt_draws_it = self.run_on_weston(weston, {"QT_WAYLAND_DISABLE_WINDOWDECORATION": "0"})
+            for name, answer in (("decorates when asked", as_asked), ("a mode the protocol lacks", unknown_mode)):
+                with self.subTest(name), \
+                        DecorationProxy(weston.wayland_socket, os.path.join(weston.runtime, "wayland-proxy"),
+                                        answer=answer) as proxy:
+                    shown = self.run_on_weston(weston, {"WAYLAND_DISPLAY": proxy.path})
+                    self.assertEqual(without_title(shown).tobytes(), without_title(as_qt_draws_it).tobytes())
 
     def test_a_compositor_that_never_answers_the_question_gets_the_title_bar(self):
         # xdg-decoration offered, and the program's question, its first

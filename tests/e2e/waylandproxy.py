@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: MIT
 """A Wayland socket in front of a compositor that offers no xdg-decoration
 (weston): it adds zxdg_decoration_manager_v1 and answers every window's
-decoration "client side", as a compositor whose default is the client's own
-decorations does. Told to, it never answers a connection's first window at
+decoration as its `answer` says: "client side" by default, as a compositor
+whose default is the client's own decorations does; as_asked, "server side"
+to a window that asks for it and "client side" to one that leaves it to the
+compositor, as a compositor that decorates only when asked does;
+unknown_mode, a mode the protocol does not have. Told to, it never answers a connection's first window at
 all, as a compositor that stalls: no event reaches that window's surface,
 toplevel or decoration. Asked to, it closes every window, as a compositor's
 close button does, and from then on passes no event on, as a compositor that
@@ -23,7 +26,20 @@ import threading
 
 ADDED_NAME = 0xFFF0  # the added global's name, far above the compositor's
 MANAGER = "zxdg_decoration_manager_v1"
-CLIENT_SIDE = 1
+CLIENT_SIDE, SERVER_SIDE = 1, 2
+SET_MODE, UNSET_MODE = 1, 2
+
+
+def client_side(request, mode):
+    return CLIENT_SIDE
+
+
+def as_asked(request, mode):
+    return mode if request == SET_MODE else CLIENT_SIDE
+
+
+def unknown_mode(request, mode):
+    return 3
 
 
 def string(text):
@@ -159,9 +175,11 @@ class Connection:
             if toplevel in self.unanswered:
                 self.unanswered.add(new_id)
             return self.stand_in(self.managers[sender], new_id)
-        elif sender in self.decorations and opcode in (1, 2):  # set_mode, unset_mode
+        elif sender in self.decorations and opcode in (SET_MODE, UNSET_MODE):
             if sender not in self.unanswered:
-                self.send_client(message(sender, 0, struct.pack("<I", CLIENT_SIDE)))  # configure
+                asked = struct.unpack_from("<I", body)[0] if opcode == SET_MODE else None
+                answer = self.proxy.answer(opcode, asked)
+                self.send_client(message(sender, 0, struct.pack("<I", answer)))  # configure
             return b""
         elif sender in self.shm and opcode == 0:  # wl_shm.create_pool
             self.pools.add(struct.unpack_from("<I", body)[0])
@@ -203,15 +221,17 @@ class Connection:
 
 class DecorationProxy:
     """Listens at path, in front of the compositor's socket at upstream;
+    answer(request, mode asked or None): the mode a decoration is told;
     stalls_first_window: never answer a connection's first window."""
 
     def close_windows_and_fall_silent(self):
         for connection in self.connections:
             connection.close_and_fall_silent()
 
-    def __init__(self, upstream, path, stalls_first_window=False):
+    def __init__(self, upstream, path, stalls_first_window=False, answer=client_side):
         self.path = path
         self.stalls_first_window = stalls_first_window
+        self.answer = answer
         self.buffer_sizes = []
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.listener.bind(path)
