@@ -431,9 +431,11 @@ class OddServerTest(unittest.TestCase):
 
     def test_the_window_fits_a_small_screen(self):
         # Where the designed place would put part of the window off the
-        # screen, it moves only as far as it must.
+        # screen, it moves only as far as it must; where even its corner is
+        # off every screen (400 × 200), it moves onto the primary one.
         for width, height, scale, expected in ((1280, 800, 1, (485, 290)), (640, 480, 1, (403, 290)),
-                                               (1280, 800, 2, (806, 580)), (700, 320, 1, (463, 253))):
+                                               (1280, 800, 2, (806, 580)), (700, 320, 1, (463, 253)),
+                                               (400, 200, 1, (163, 133))):
             with self.subTest(screen=(width, height), scale=scale), XServer(width=width, height=height) as server, \
                     ProgramWindow(server, PROGRAM, env={**program_environment(), "QT_SCALE_FACTOR": str(scale)}) as app:
                 self.assertEqual(app.geometry(), (*expected, 237 * scale, 67 * scale))
