@@ -31,6 +31,7 @@ from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, ProgramWindow, XSe
     session_environment, settled, wait_until
 from wayland import WaylandSession, WestonSession
 from waylandproxy import DecorationProxy, as_asked, unknown_mode
+from xproxy import KEY_PRESS, KEY_RELEASE
 
 PROGRAM = None
 ARTIFACTS = None
@@ -424,6 +425,21 @@ class OddServerTest(unittest.TestCase):
     def test_a_server_without_the_keyboard_extension(self):
         with XServer(hidden_extensions=["XKEYBOARD"]) as server:
             self.start_and_stop(server)
+
+    def test_a_held_key_repeats_as_presses_alone(self):
+        # The program asks the server for detectable auto-repeat: a held
+        # key repeats as presses, and its one release comes when it is let
+        # go, so that Qt cannot take a repeat for a click.
+        with XServer(proxied=True) as server, ProgramWindow(server, PROGRAM, env=program_environment()) as app:
+            wait_until(lambda: app.focused(app.start), what="focus on Start")
+            events = server.proxy.key_events
+            events.clear()
+            server.key_down("space")
+            wait_until(lambda: events.count(KEY_PRESS) >= 10, what="the held key to repeat")
+            server.key_up("space")
+            wait_until(lambda: KEY_RELEASE in events, what="the key's release")
+            self.assertEqual(events.count(KEY_RELEASE), 1, "releases while the key was held")
+            self.assertEqual(events[-1], KEY_RELEASE)
 
     def test_an_8_bit_screen(self):
         with XServer(depth=8) as server:

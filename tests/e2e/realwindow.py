@@ -230,9 +230,11 @@ class XServer(Session):
     # AT-SPI gives the components' places on the screen.
     accessible_extents_in_window = False
 
-    def __init__(self, width=1280, height=800, dpi=None, depth=24, hidden_extensions=()):
+    def __init__(self, width=1280, height=800, dpi=None, depth=24, hidden_extensions=(), proxied=False):
         """hidden_extensions: names of extensions the program is told the
-        server lacks (through an ExtensionHidingProxy)."""
+        server lacks (through an ExtensionHidingProxy); proxied: the program
+        reaches the server through such a proxy all the same, which lists
+        the key events it hands on."""
         # A held key repeats quickly, after a quarter of a second, every
         # 10 ms: keys are held for longer only on purpose.
         options = ["-screen", "0", f"{width}x{height}x{depth}", "-nolisten", "tcp", "-ardelay", "250",
@@ -266,7 +268,7 @@ class XServer(Session):
                 os.close(read_end)
         self.server_pid = self.xvfb.pid
         try:
-            if hidden_extensions:
+            if hidden_extensions or proxied:
                 self.proxy = ExtensionHidingProxy(f"/tmp/.X11-unix/X{self.name[1:]}",
                                                   [name.encode() for name in hidden_extensions])
             self.x = xdisplay.Display(self.name)

@@ -6,7 +6,9 @@ forwarded or embedded X session can be.
 
 A client asks for an extension by name (QueryExtension); the proxy changes
 the name on its way to the server into one no server knows, so the server's
-own answer says "not present". Everything else goes through untouched.
+own answer says "not present". Everything else goes through untouched. The
+key presses and releases it hands on to its clients are listed in
+key_events, in order, as KEY_PRESS and KEY_RELEASE.
 """
 
 import os
@@ -15,6 +17,8 @@ import struct
 import threading
 
 QUERY_EXTENSION = 98
+KEY_PRESS, KEY_RELEASE = 2, 3
+REPLY, GENERIC_EVENT = 1, 35
 SOCKET_FOLDER = "/tmp/.X11-unix"
 
 
@@ -76,6 +80,7 @@ class ExtensionHidingProxy:
             raise RuntimeError(f"no free display number for the proxy in {numbers[0]}-{numbers[-1]}")
         self.listener.listen(8)
         self.connections = []
+        self.key_events = []
         self.accepting = threading.Thread(target=self._accept, daemon=True)
         self.accepting.start()
 
@@ -102,13 +107,23 @@ class ExtensionHidingProxy:
             server.connect(self.server_socket)
             self.connections += [client, server]
             threading.Thread(target=self._requests, args=(client, server), daemon=True).start()
-            threading.Thread(target=self._replies, args=(server, client), daemon=True).start()
 
-    @staticmethod
-    def _replies(server, client):
+    def _replies(self, server, client, order):
+        """The server's side, message by message: 32 bytes each, and a
+        reply's or a generic event's length more."""
         try:
-            while chunk := server.recv(65536):
-                client.sendall(chunk)
+            head = _read_exactly(server, 8)
+            (more,) = struct.unpack(order + "H", head[6:8])
+            client.sendall(head + _read_exactly(server, more * 4))
+            while True:
+                message = _read_exactly(server, 32)
+                code = message[0] & 0x7F
+                if message[0] == REPLY or code == GENERIC_EVENT:
+                    (more,) = struct.unpack(order + "I", message[4:8])
+                    message += _read_exactly(server, more * 4)
+                elif code in (KEY_PRESS, KEY_RELEASE):
+                    self.key_events.append(code)
+                client.sendall(message)
         except OSError:
             pass
         finally:
@@ -120,6 +135,8 @@ class ExtensionHidingProxy:
             order = "<" if setup[0:1] == b"l" else ">"
             name_length, data_length = struct.unpack(order + "HH", setup[6:10])
             server.sendall(setup + _read_exactly(client, _padded(name_length) + _padded(data_length)))
+            # The server answers in the byte order the client chose.
+            threading.Thread(target=self._replies, args=(server, client, order), daemon=True).start()
             while True:
                 header = _read_exactly(client, 4)
                 (length,) = struct.unpack(order + "H", header[2:4])
