@@ -58,6 +58,17 @@ translations_version, translations_source, translations_source_version = dpkg_qu
 gcc_package, gcc_version, gcc_source, gcc_source_version = runtime_library("libstdc++-6.dll")
 pthread_package, pthread_version, pthread_source, pthread_source_version = runtime_library("libwinpthread-1.dll")
 
+def from_debian(identifier, package, version, source, source_version, licence, copyright, files, patterns=None,
+                note=""):
+    """A component shipped as one of Debian's packages installs it."""
+    return {
+        "id": identifier, "name": source, "version": version, "supplier": "Organization: Debian",
+        "licence": licence, "copyright": copyright,
+        "source": f"Debian's package {package} {version}, from the source package {source} {source_version}{note}.",
+        "purl": debian_purl(source, source_version), "files": files, "patterns": patterns or {},
+    }
+
+
 # Each component: its package fields, and the files of the stage it owns
 # with their licence.
 components = [
@@ -87,41 +98,20 @@ components = [
                      "styles/*.dll": "LGPL-3.0-only", "imageformats/*.dll": "LGPL-3.0-only"},
         "files": {"LICENSES/qt6-base-copyright.txt": "NOASSERTION"},
     },
-    {
-        "id": "qt6-translations", "name": translations_source, "version": translations_version,
-        "supplier": "Organization: Debian",
-        "licence": "GPL-3.0-only WITH Qt-GPL-exception-1.0",
-        "copyright": "Copyright (C) The Qt Company Ltd.",
-        "source": f"Debian's package qt6-translations-l10n {translations_version}, "
-                  f"from the source package {translations_source} {translations_source_version}.",
-        "purl": debian_purl(translations_source, translations_source_version),
-        "patterns": {"translations/qtbase_*.qm": "GPL-3.0-only WITH Qt-GPL-exception-1.0"},
-        "files": {"LICENSES/qt6-translations-copyright.txt": "NOASSERTION"},
-    },
-    {
-        "id": "gcc-runtime", "name": gcc_source, "version": gcc_version,
-        "supplier": "Organization: Debian",
-        "licence": "GPL-3.0-or-later WITH GCC-exception-3.1",
-        "copyright": "Copyright (C) Free Software Foundation, Inc.",
-        "source": f"Debian's package {gcc_package} {gcc_version}, from the source package {gcc_source} "
-                  f"{gcc_source_version}; shipped without its debugging information.",
-        "purl": debian_purl(gcc_source, gcc_source_version),
-        "files": {"libgcc_s_seh-1.dll": "GPL-3.0-or-later WITH GCC-exception-3.1",
-                  "libstdc++-6.dll": "GPL-3.0-or-later WITH GCC-exception-3.1",
-                  "LICENSES/gcc-runtime-copyright.txt": "NOASSERTION"},
-    },
-    {
-        "id": "winpthreads", "name": pthread_source, "version": pthread_version,
-        "supplier": "Organization: Debian",
-        "licence": "MIT AND BSD-3-Clause",
-        "copyright": "Copyright (C) 2011-2016 mingw-w64 project; Copyright (C) 2010 Lockless Inc.",
-        "source": f"winpthreads, Debian's package {pthread_package} {pthread_version}, "
-                  f"from the source package {pthread_source} {pthread_source_version}; "
-                  "shipped without its debugging information.",
-        "purl": debian_purl(pthread_source, pthread_source_version),
-        "files": {"libwinpthread-1.dll": "MIT AND BSD-3-Clause",
-                  "LICENSES/mingw-w64-copyright.txt": "NOASSERTION"},
-    },
+    from_debian("qt6-translations", "qt6-translations-l10n", translations_version, translations_source,
+                translations_source_version, "GPL-3.0-only WITH Qt-GPL-exception-1.0",
+                "Copyright (C) The Qt Company Ltd.", {"LICENSES/qt6-translations-copyright.txt": "NOASSERTION"},
+                patterns={"translations/qtbase_*.qm": "GPL-3.0-only WITH Qt-GPL-exception-1.0"}),
+    from_debian("gcc-runtime", gcc_package, gcc_version, gcc_source, gcc_source_version,
+                "GPL-3.0-or-later WITH GCC-exception-3.1", "Copyright (C) Free Software Foundation, Inc.",
+                {"libgcc_s_seh-1.dll": "GPL-3.0-or-later WITH GCC-exception-3.1",
+                 "libstdc++-6.dll": "GPL-3.0-or-later WITH GCC-exception-3.1",
+                 "LICENSES/gcc-runtime-copyright.txt": "NOASSERTION"},
+                note="; shipped without its debugging information"),
+    from_debian("winpthreads", pthread_package, pthread_version, pthread_source, pthread_source_version,
+                "MIT AND BSD-3-Clause", "Copyright (C) 2011-2016 mingw-w64 project; Copyright (C) 2010 Lockless Inc.",
+                {"libwinpthread-1.dll": "MIT AND BSD-3-Clause", "LICENSES/mingw-w64-copyright.txt": "NOASSERTION"},
+                note="; winpthreads, shipped without its debugging information"),
 ]
 
 

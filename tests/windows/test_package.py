@@ -515,13 +515,8 @@ class PackageTest(unittest.TestCase):
         # from the zip started after it, under the usual one: a repair
         # closes the installed one, found by its file, and the copy counts
         # on; so does the uninstall.
-        key = rf"HKCU\{UNINSTALL}\Kavrelotin"
-        self.clear_earlier_run(key)
         environment = wine_environment(self.server)
-        subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser"], env=environment, check=True,
-                       timeout=120)
-        values = registry_values(self.server, key)
-        folder = unix_path(self.server, values["InstallLocation"][1])
+        values, folder = self.fresh_install_for_the_user()
         unpacked = self.unpacked_zip()
         for step in ("repair", "uninstall"):
             with self.subTest(step=step):
@@ -544,12 +539,8 @@ class PackageTest(unittest.TestCase):
         # answered Cancel. The program counts on, and the install stays.
         # Then Enter through both: the program is closed and removed.
         key = rf"HKCU\{UNINSTALL}\Kavrelotin"
-        self.clear_earlier_run(key)
         environment = wine_environment(self.server)
-        subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser"], env=environment, check=True,
-                       timeout=120)
-        values = registry_values(self.server, key)
-        folder = unix_path(self.server, values["InstallLocation"][1])
+        values, folder = self.fresh_install_for_the_user()
         uninstaller, mode = values["UninstallString"][1][1:].split('" ', 1)
         # NSIS's caption, which its message boxes share.
         caption = "Kavrelotin Uninstall"
@@ -602,11 +593,7 @@ class PackageTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, unix_path(self.server, elsewhere), True)
         for earlier_uninstaller in ("works", "fails"):
             with self.subTest(earlier_uninstaller=earlier_uninstaller):
-                self.clear_earlier_run(key)
-                subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser"], env=environment,
-                               check=True, timeout=120)
-                values = registry_values(self.server, key)
-                folder = unix_path(self.server, values["InstallLocation"][1])
+                values, folder = self.fresh_install_for_the_user()
                 program = self.start_program(os.path.join(folder, "kavrelotin.exe"), "Kavrelotin, elsewhere")
                 if earlier_uninstaller == "fails":
                     self.replace_with_a_failing_program(os.path.join(folder, "Uninstall.exe"))
@@ -632,6 +619,16 @@ class PackageTest(unittest.TestCase):
                     subprocess.run([ARGUMENTS.wine_run, "reg", "delete", key, "/f"], env=environment,
                                    capture_output=True, timeout=60, check=True)
                     shutil.rmtree(folder)
+
+    def fresh_install_for_the_user(self):
+        """A silent install for the user alone, with none before it: its
+        entry's values and its folder."""
+        key = rf"HKCU\{UNINSTALL}\Kavrelotin"
+        self.clear_earlier_run(key)
+        subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", "/CurrentUser"],
+                       env=wine_environment(self.server), check=True, timeout=120)
+        values = registry_values(self.server, key)
+        return values, unix_path(self.server, values["InstallLocation"][1])
 
     def unpacked_zip(self):
         """The zip, unpacked into a folder removed at the test's end: its
