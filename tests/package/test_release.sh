@@ -162,7 +162,6 @@ stopped=$work/stopped
     </dev/null >"$stopped.log" 2>&1) &
 run=$!
 for _ in $(seq 600); do grep -q '^release: building' "$stopped.log" && break; sleep 0.5; done
-sleep 2
 # The whole session, as a terminal's hangup or a build server's stop ends it.
 kill -TERM -- "-$run" 2>/dev/null || true
 wait "$run" || true

@@ -62,7 +62,8 @@ gpg --batch --armor --export >"$package/debian/upstream/signing-key.asc"
 # output in FOLDER.log.
 uscan_into() {
     mkdir -p "$1"
-    (cd "$package" && uscan --no-conf --verbose --destdir "$1") >"$1.log" 2>&1
+    # In English, as the checks read gpgv's words.
+    (cd "$package" && env -u LANGUAGE LC_ALL=C.UTF-8 uscan --no-conf --verbose --destdir "$1") >"$1.log" 2>&1
 }
 if uscan_into "$work/signed"; then status=0; else status=$?; fi
 check "uscan takes the signed release" test "$status" -eq 0

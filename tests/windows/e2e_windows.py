@@ -50,6 +50,13 @@ WINE_LIMITATIONS = ("SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MON
                     "EnableNonClientDpiScaling() failed")
 
 
+def wine_environment(server):
+    """The environment of a Wine program of the suite: on its X server, and
+    in English whatever the caller's language, as the cases find the system
+    menu's entries and read its texts in English."""
+    return session_environment(server, {"LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8", "LANGUAGE": None})
+
+
 def unexpected_messages(stderr):
     return [line for line in stderr.splitlines()
             if line.strip() and not any(known in line for known in WINE_LIMITATIONS)]
@@ -59,7 +66,7 @@ def setUpModule():
     global SERVER
     SERVER = XServer(*SCREEN)
     # Timing is measured in a settled Wine session on this suite's X server.
-    subprocess.run([WINE_RUN, "--settled"], env=session_environment(SERVER), check=True,
+    subprocess.run([WINE_RUN, "--settled"], env=wine_environment(SERVER), check=True,
                    timeout=120)
 
 
@@ -73,7 +80,7 @@ class WineProgramWindow:
     def __init__(self, server):
         self.server = server
         self.errors = tempfile.TemporaryFile()
-        environment = session_environment(server)
+        environment = wine_environment(server)
         self.process = subprocess.Popen([WINE_RUN, PROGRAM], env=environment, stdout=subprocess.DEVNULL,
                                          stderr=self.errors)
         try:
@@ -298,7 +305,7 @@ class MessageBoxTestCase(unittest.TestCase):
         # Wine's start runs a program as Explorer does, through the shell,
         # with no console and no standard streams.
         start = ["start", "/wait", "/unix"] if without_a_console else []
-        process = subprocess.Popen([WINE_RUN, *start, PROGRAM, *arguments], env=session_environment(SERVER),
+        process = subprocess.Popen([WINE_RUN, *start, PROGRAM, *arguments], env=wine_environment(SERVER),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         try:
             box = wait_until(lambda: SERVER.find_window(None, "Kavrelotin"), timeout=60, what="the message box")
@@ -362,7 +369,7 @@ class OneStreamTest(unittest.TestCase):
                 written = os.path.join(folder, "answer.txt")
                 result = subprocess.run([WINE_RUN, ONE_STREAM, stream, "Z:" + written.replace("/", "\\"),
                                          "Z:" + os.path.abspath(PROGRAM).replace("/", "\\"), argument],
-                                        env=session_environment(SERVER), capture_output=True, timeout=120)
+                                        env=wine_environment(SERVER), capture_output=True, timeout=120)
                 self.assertEqual(result.returncode, exit_code, "99: it showed a box instead")
                 with open(written, encoding="utf-8", errors="replace") as file:
                     self.assertIn(answer, file.read())

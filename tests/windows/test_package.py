@@ -80,8 +80,11 @@ def wine_prefix():
 def wine_environment(server):
     """Every Wine program of a test runs on its X server: the first one of a
     Wine session starts the desktop process that all the later ones share.
-    The search path is empty, so that nothing outside the package is found."""
-    return session_environment(server, {"WINEPATH": ""})
+    The search path is empty, so that nothing outside the package is found.
+    In English whatever the caller's language: the cases that want Russian
+    say so themselves."""
+    return session_environment(server, {"WINEPATH": "", "LANG": "en_US.UTF-8", "LC_ALL": "en_US.UTF-8",
+                                        "LANGUAGE": None})
 
 
 def start_program(server, program, title=TITLE):
