@@ -14,6 +14,8 @@
 
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -72,7 +74,7 @@ void Application::chooseWaylandDecorations()
 // where Qt keeps them, the first of the user's languages that has one.
 void Application::loadQtTranslations()
 {
-    if (m_qtTranslator.load(QLocale(), u"qtbase"_qs, u"_"_qs, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (m_qtTranslator.load(QLocale(), u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTranslator);
 }
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QString tr(const char *text)
 {
@@ -73,14 +75,14 @@ QString joinedValueQtIgnores(const QStringList &arguments, const QStringList &va
 } // namespace
 
 CommandLine::CommandLine(const QStringList &arguments)
-    : m_help({u"h"_qs, u"help"_qs, u"?"_qs}, tr("Shows this help.")),
-      m_version({u"v"_qs, u"version"_qs}, tr("Shows the version.")),
-      m_platform(u"platform"_qs, tr("The window system to use: xcb (X11), wayland."), u"name"_qs),
-      m_display(u"display"_qs, tr("The X display to open."), u"name"_qs)
+    : m_help({u"h"_s, u"help"_s, u"?"_s}, tr("Shows this help.")),
+      m_version({u"v"_s, u"version"_s}, tr("Shows the version.")),
+      m_platform(u"platform"_s, tr("The window system to use: xcb (X11), wayland."), u"name"_s),
+      m_display(u"display"_s, tr("The X display to open."), u"name"_s)
 {
     // Qt's options are single words after one dash, as -platform.
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption style(u"style"_qs, tr("The widget style of the buttons."), u"style"_qs);
+    const QCommandLineOption style(u"style"_s, tr("The widget style of the buttons."), u"style"_s);
     // Where Qt has one window system only, choosing one means little to a
     // user: -platform is taken, and not listed.
     if (hasX11) {
@@ -93,15 +95,15 @@ CommandLine::CommandLine(const QStringList &arguments)
         m_platform.setFlags(QCommandLineOption::HiddenFromHelp);
         m_parser.addOptions({m_help, m_version, m_platform, style});
     }
-    QStringList valueOnlyNext{u"platform"_qs};
+    QStringList valueOnlyNext{u"platform"_s};
     if (hasX11)
-        valueOnlyNext.append(u"display"_qs);
+        valueOnlyNext.append(u"display"_s);
     for (const QtOption &option : hiddenQtOptions) {
         if (option.x11 && !hasX11)
             continue;
         QCommandLineOption hidden(QString::fromUtf16(option.name));
         if (option.value != Value::None)
-            hidden.setValueName(u"value"_qs);
+            hidden.setValueName(u"value"_s);
         if (option.value == Value::Next)
             valueOnlyNext.append(hidden.names());
         hidden.setFlags(QCommandLineOption::HiddenFromHelp);

@@ -8,6 +8,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 bool variableIsSet(const char *name)
 {
@@ -21,9 +23,9 @@ QStringList platformsTried(const WindowSystemEnvironment &environment)
 {
     if (!environment.platform.isEmpty())
         return environment.platform.split(u';', Qt::SkipEmptyParts);
-    QStringList tried{u"xcb"_qs};
+    QStringList tried{u"xcb"_s};
     if (environment.waylandDisplay || environment.waylandSession)
-        tried.prepend(u"wayland"_qs);
+        tried.prepend(u"wayland"_s);
     return tried;
 }
 } // namespace
@@ -35,13 +37,13 @@ WindowSystemEnvironment WindowSystemEnvironment::current(const QString &platform
     if (environment.platform.isEmpty())
         environment.platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     if (qtHasX11AndWayland)
-        environment.defaultPlatform = u"xcb"_qs;
+        environment.defaultPlatform = u"xcb"_s;
     environment.x11Display = variableIsSet("DISPLAY") || displayOption;
     environment.waylandDisplay = variableIsSet("WAYLAND_DISPLAY");
     environment.waylandSocket = variableIsSet("WAYLAND_SOCKET");
     environment.waylandSession = qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland";
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    environment.defaultWaylandSocket = !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(u"wayland-0"_qs));
+    environment.defaultWaylandSocket = !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(u"wayland-0"_s));
     return environment;
 }
 
@@ -57,11 +59,11 @@ std::optional<QString> missingDisplay(const WindowSystemEnvironment &environment
         if (name == u"xcb") {
             if (environment.x11Display)
                 return std::nullopt;
-            variable = u"DISPLAY"_qs;
+            variable = u"DISPLAY"_s;
         } else if (name.startsWith(u"wayland")) {
             if (environment.waylandDisplay || environment.waylandSocket || environment.defaultWaylandSocket)
                 return std::nullopt;
-            variable = u"WAYLAND_DISPLAY"_qs;
+            variable = u"WAYLAND_DISPLAY"_s;
         } else {
             return std::nullopt;
         }
@@ -72,6 +74,6 @@ std::optional<QString> missingDisplay(const WindowSystemEnvironment &environment
         return std::nullopt;
     const QString which = unset.size() == 1
             ? QCoreApplication::translate("display", "%1 is not set").arg(unset.constFirst())
-            : QCoreApplication::translate("display", "%1 are not set").arg(unset.join(u" and "_qs));
+            : QCoreApplication::translate("display", "%1 are not set").arg(unset.join(u" and "_s));
     return QCoreApplication::translate("display", "cannot open a window: no display (%1)").arg(which);
 }

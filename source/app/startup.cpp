@@ -11,6 +11,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QString tr(const char *text)
 {
@@ -24,7 +26,7 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const CommandLine commandLine(arguments);
-    const QString program = argc > 0 ? QFileInfo(arguments.constFirst()).fileName() : u"kavrelotin"_qs;
+    const QString program = argc > 0 ? QFileInfo(arguments.constFirst()).fileName() : u"kavrelotin"_s;
     // The name, for a message box's title too.
     Application::setIdentity();
 

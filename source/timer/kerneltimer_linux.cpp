@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // A timerfd: readable once it has expired, and reading it gives the number of
 // expiries since the last read.
@@ -35,7 +37,7 @@ public:
         const timespec period{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};
         const itimerspec schedule{period, period};
         if (timerfd_settime(m_fd, 0, &schedule, nullptr) != 0) {
-            m_error = u"timerfd_settime: "_qs + qt_error_string(errno);
+            m_error = u"timerfd_settime: "_s + qt_error_string(errno);
             return false;
         }
         m_notifier.setEnabled(true);
@@ -77,6 +79,6 @@ KernelTimer::Created KernelTimer::create(std::function<void()> expired)
 {
     const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd < 0)
-        return {nullptr, u"timerfd_create: "_qs + qt_error_string(errno)};
+        return {nullptr, u"timerfd_create: "_s + qt_error_string(errno)};
     return {std::make_unique<TimerFd>(fd, std::move(expired))};
 }

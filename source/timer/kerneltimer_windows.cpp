@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 // Windows 10 1803's flag, which older SDKs (MinGW-w64's among them) lack.
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #  define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -108,7 +110,7 @@ public:
         // given is kept.
         const LONG period = milliseconds;
         if (!SetWaitableTimer(m_timer, &due, period, &WaitableTimer::expiredOnThisThread, this, FALSE)) {
-            m_error = u"SetWaitableTimer: "_qs + qt_error_string();
+            m_error = u"SetWaitableTimer: "_s + qt_error_string();
             return false;
         }
         m_period = std::chrono::milliseconds(period);
@@ -202,10 +204,10 @@ KernelTimer::Created KernelTimer::create(std::function<void()> expired)
 {
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     if (!dispatcher)
-        return {nullptr, u"no event loop on this thread"_qs};
+        return {nullptr, u"no event loop on this thread"_s};
     HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     // GetLastError() says why; Windows before 10 1803 does not know the flag.
     if (!timer)
-        return {nullptr, u"CreateWaitableTimerExW (high resolution): "_qs + qt_error_string()};
+        return {nullptr, u"CreateWaitableTimerExW (high resolution): "_s + qt_error_string()};
     return {std::make_unique<WaitableTimer>(timer, dispatcher, std::move(expired))};
 }

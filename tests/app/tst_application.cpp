@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Where Qt has the X11 platform, whose options the program takes.
@@ -163,51 +165,51 @@ void tst_Application::commandLine_data()
     const QString version = QStringLiteral("Kavrelotin %1\n").arg(QLatin1String(kavrelotinVersion));
     // The usage line names the running program.
     const QString help = QStringLiteral("Usage: ");
-    QTest::newRow("--version") << QStringList{u"--version"_qs} << Version << version << QString();
-    QTest::newRow("-v") << QStringList{u"-v"_qs} << Version << version << QString();
-    QTest::newRow("-version") << QStringList{u"-version"_qs} << Version << version << QString();
-    QTest::newRow("after a Qt option") << QStringList{u"-platform"_qs, u"offscreen"_qs, u"--version"_qs} << Version
-                                       << version << u"offscreen"_qs;
-    QTest::newRow("--help") << QStringList{u"--help"_qs} << Help << help << QString();
-    QTest::newRow("-h") << QStringList{u"-h"_qs} << Help << help << QString();
-    QTest::newRow("-?") << QStringList{u"-?"_qs} << Help << help << QString();
-    QTest::newRow("-help") << QStringList{u"-help"_qs} << Help << help << QString();
-    QTest::newRow("both") << QStringList{u"--help"_qs, u"--version"_qs} << Version << version << QString();
+    QTest::newRow("--version") << QStringList{u"--version"_s} << Version << version << QString();
+    QTest::newRow("-v") << QStringList{u"-v"_s} << Version << version << QString();
+    QTest::newRow("-version") << QStringList{u"-version"_s} << Version << version << QString();
+    QTest::newRow("after a Qt option") << QStringList{u"-platform"_s, u"offscreen"_s, u"--version"_s} << Version
+                                       << version << u"offscreen"_s;
+    QTest::newRow("--help") << QStringList{u"--help"_s} << Help << help << QString();
+    QTest::newRow("-h") << QStringList{u"-h"_s} << Help << help << QString();
+    QTest::newRow("-?") << QStringList{u"-?"_s} << Help << help << QString();
+    QTest::newRow("-help") << QStringList{u"-help"_s} << Help << help << QString();
+    QTest::newRow("both") << QStringList{u"--help"_s, u"--version"_s} << Version << version << QString();
     QTest::newRow("nothing") << QStringList{} << Run << QString() << QString();
-    QTest::newRow("-platform") << QStringList{u"-platform"_qs, u"xcb"_qs} << Run << QString() << u"xcb"_qs;
-    QTest::newRow("--platform") << QStringList{u"--platform"_qs, u"wayland"_qs} << Run << QString() << u"wayland"_qs;
-    QTest::newRow("-style") << QStringList{u"-style"_qs, u"Fusion"_qs} << Run << QString() << QString();
-    QTest::newRow("-style=") << QStringList{u"-style=Fusion"_qs} << Run << QString() << QString();
-    QTest::newRow("a session manager's") << QStringList{u"-session"_qs, u"10d4e3f_1"_qs} << Run << QString()
+    QTest::newRow("-platform") << QStringList{u"-platform"_s, u"xcb"_s} << Run << QString() << u"xcb"_s;
+    QTest::newRow("--platform") << QStringList{u"--platform"_s, u"wayland"_s} << Run << QString() << u"wayland"_s;
+    QTest::newRow("-style") << QStringList{u"-style"_s, u"Fusion"_s} << Run << QString() << QString();
+    QTest::newRow("-style=") << QStringList{u"-style=Fusion"_s} << Run << QString() << QString();
+    QTest::newRow("a session manager's") << QStringList{u"-session"_s, u"10d4e3f_1"_s} << Run << QString()
                                          << QString();
-    QTest::newRow("flags") << QStringList{u"-reverse"_qs, u"-widgetcount"_qs} << Run << QString() << QString();
-    QTest::newRow("the window's") << QStringList{u"-qwindowgeometry"_qs, u"300x100+0+0"_qs, u"-qwindowtitle"_qs,
-                                                 u"T"_qs}
+    QTest::newRow("flags") << QStringList{u"-reverse"_s, u"-widgetcount"_s} << Run << QString() << QString();
+    QTest::newRow("the window's") << QStringList{u"-qwindowgeometry"_s, u"300x100+0+0"_s, u"-qwindowtitle"_s,
+                                                 u"T"_s}
                                   << Run << QString() << QString();
-    QTest::newRow("-stylesheet=, which Qt reads") << QStringList{u"-stylesheet=a.qss"_qs} << Run << QString()
+    QTest::newRow("-stylesheet=, which Qt reads") << QStringList{u"-stylesheet=a.qss"_s} << Run << QString()
                                                   << QString();
     // Qt reads these only with the value in the next argument.
-    QTest::newRow("--platform=") << QStringList{u"--platform=offscreen"_qs} << Mistake
-                                 << u"'-platform offscreen'"_qs << u"offscreen"_qs;
-    QTest::newRow("-session=") << QStringList{u"-session=10d4e3f_1"_qs} << Mistake << u"'-session 10d4e3f_1'"_qs
+    QTest::newRow("--platform=") << QStringList{u"--platform=offscreen"_s} << Mistake
+                                 << u"'-platform offscreen'"_s << u"offscreen"_s;
+    QTest::newRow("-session=") << QStringList{u"-session=10d4e3f_1"_s} << Mistake << u"'-session 10d4e3f_1'"_s
                                << QString();
     if (hasX11) {
-        QTest::newRow("the X11 platform's") << QStringList{u"-display"_qs, u":1"_qs, u"-nograb"_qs, u"-geometry"_qs,
-                                                           u"300x100"_qs, u"-name"_qs, u"kavrelotin"_qs}
+        QTest::newRow("the X11 platform's") << QStringList{u"-display"_s, u":1"_s, u"-nograb"_s, u"-geometry"_s,
+                                                           u"300x100"_s, u"-name"_s, u"kavrelotin"_s}
                                             << Run << QString() << QString();
-        QTest::newRow("-display=") << QStringList{u"-display=:1"_qs} << Mistake << u"'-display :1'"_qs << QString();
-        QTest::newRow("--display=") << QStringList{u"--display=:1"_qs} << Mistake << u"'-display :1'"_qs
+        QTest::newRow("-display=") << QStringList{u"-display=:1"_s} << Mistake << u"'-display :1'"_s << QString();
+        QTest::newRow("--display=") << QStringList{u"--display=:1"_s} << Mistake << u"'-display :1'"_s
                                     << QString();
     } else {
         // Nothing reads them where Qt has no X11.
-        QTest::newRow("-display") << QStringList{u"-display"_qs, u":1"_qs} << Mistake << u"'display'"_qs << QString();
-        QTest::newRow("-nograb") << QStringList{u"-nograb"_qs} << Mistake << u"'nograb'"_qs << QString();
+        QTest::newRow("-display") << QStringList{u"-display"_s, u":1"_s} << Mistake << u"'display'"_s << QString();
+        QTest::newRow("-nograb") << QStringList{u"-nograb"_s} << Mistake << u"'nograb'"_s << QString();
     }
-    QTest::newRow("a mistyped option") << QStringList{u"--verison"_qs} << Mistake << u"'verison'"_qs << QString();
-    QTest::newRow("an unknown one") << QStringList{u"-platform"_qs, u"xcb"_qs, u"--stopwatch"_qs} << Mistake
-                                    << u"'stopwatch'"_qs << u"xcb"_qs;
-    QTest::newRow("a file name") << QStringList{u"times.txt"_qs} << Mistake << u"'times.txt'"_qs << QString();
-    QTest::newRow("a missing value") << QStringList{u"-platform"_qs} << Mistake << u"'-platform'"_qs << QString();
+    QTest::newRow("a mistyped option") << QStringList{u"--verison"_s} << Mistake << u"'verison'"_s << QString();
+    QTest::newRow("an unknown one") << QStringList{u"-platform"_s, u"xcb"_s, u"--stopwatch"_s} << Mistake
+                                    << u"'stopwatch'"_s << u"xcb"_s;
+    QTest::newRow("a file name") << QStringList{u"times.txt"_s} << Mistake << u"'times.txt'"_s << QString();
+    QTest::newRow("a missing value") << QStringList{u"-platform"_s} << Mistake << u"'-platform'"_s << QString();
 }
 
 void tst_Application::commandLine()
@@ -217,7 +219,7 @@ void tst_Application::commandLine()
     QFETCH(QString, answer);
     QFETCH(QString, platform);
 
-    const CommandLine given(QStringList{u"kavrelotin"_qs} + arguments);
+    const CommandLine given(QStringList{u"kavrelotin"_s} + arguments);
     QCOMPARE(given.request(), request);
     QCOMPARE(given.platform(), platform);
     const QString text = given.answer();
@@ -255,28 +257,28 @@ void tst_Application::environmentIsReadAsQtReadsIt_data()
     QTest::addColumn<bool>("displayOption");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("nothing") << QStringList() << QString() << QString() << false << u"platform="_qs;
-    QTest::newRow("DISPLAY") << QStringList{u"DISPLAY=:5"_qs} << QString() << QString() << false
-                             << u"platform= x11"_qs;
-    QTest::newRow("an empty DISPLAY") << QStringList{u"DISPLAY="_qs} << QString() << QString() << false
-                                      << u"platform="_qs;
-    QTest::newRow("-display alone") << QStringList() << QString() << QString() << true << u"platform= x11"_qs;
-    QTest::newRow("WAYLAND_DISPLAY") << QStringList{u"WAYLAND_DISPLAY=wayland-1"_qs} << QString() << QString()
-                                     << false << u"platform= wayland-display"_qs;
-    QTest::newRow("WAYLAND_SOCKET") << QStringList{u"WAYLAND_SOCKET=3"_qs} << QString() << QString() << false
-                                    << u"platform= wayland-socket"_qs;
-    QTest::newRow("a Wayland session") << QStringList{u"XDG_SESSION_TYPE=wayland"_qs} << QString() << QString()
-                                       << false << u"platform= wayland-session"_qs;
-    QTest::newRow("an X11 session") << QStringList{u"XDG_SESSION_TYPE=x11"_qs} << QString() << QString() << false
-                                    << u"platform="_qs;
-    QTest::newRow("wayland-0 in the runtime folder") << QStringList() << u"wayland-0"_qs << QString() << false
-                                                     << u"platform= default-socket"_qs;
-    QTest::newRow("another socket in the runtime folder") << QStringList() << u"wayland-1"_qs << QString() << false
-                                                          << u"platform="_qs;
-    QTest::newRow("QT_QPA_PLATFORM") << QStringList{u"QT_QPA_PLATFORM=wayland;xcb"_qs} << QString() << QString()
-                                     << false << u"platform=wayland;xcb"_qs;
-    QTest::newRow("-platform before QT_QPA_PLATFORM") << QStringList{u"QT_QPA_PLATFORM=wayland"_qs} << QString()
-                                                      << u"xcb"_qs << false << u"platform=xcb"_qs;
+    QTest::newRow("nothing") << QStringList() << QString() << QString() << false << u"platform="_s;
+    QTest::newRow("DISPLAY") << QStringList{u"DISPLAY=:5"_s} << QString() << QString() << false
+                             << u"platform= x11"_s;
+    QTest::newRow("an empty DISPLAY") << QStringList{u"DISPLAY="_s} << QString() << QString() << false
+                                      << u"platform="_s;
+    QTest::newRow("-display alone") << QStringList() << QString() << QString() << true << u"platform= x11"_s;
+    QTest::newRow("WAYLAND_DISPLAY") << QStringList{u"WAYLAND_DISPLAY=wayland-1"_s} << QString() << QString()
+                                     << false << u"platform= wayland-display"_s;
+    QTest::newRow("WAYLAND_SOCKET") << QStringList{u"WAYLAND_SOCKET=3"_s} << QString() << QString() << false
+                                    << u"platform= wayland-socket"_s;
+    QTest::newRow("a Wayland session") << QStringList{u"XDG_SESSION_TYPE=wayland"_s} << QString() << QString()
+                                       << false << u"platform= wayland-session"_s;
+    QTest::newRow("an X11 session") << QStringList{u"XDG_SESSION_TYPE=x11"_s} << QString() << QString() << false
+                                    << u"platform="_s;
+    QTest::newRow("wayland-0 in the runtime folder") << QStringList() << u"wayland-0"_s << QString() << false
+                                                     << u"platform= default-socket"_s;
+    QTest::newRow("another socket in the runtime folder") << QStringList() << u"wayland-1"_s << QString() << false
+                                                          << u"platform="_s;
+    QTest::newRow("QT_QPA_PLATFORM") << QStringList{u"QT_QPA_PLATFORM=wayland;xcb"_s} << QString() << QString()
+                                     << false << u"platform=wayland;xcb"_s;
+    QTest::newRow("-platform before QT_QPA_PLATFORM") << QStringList{u"QT_QPA_PLATFORM=wayland"_s} << QString()
+                                                      << u"xcb"_s << false << u"platform=xcb"_s;
 }
 
 void tst_Application::environmentIsReadAsQtReadsIt()
@@ -313,7 +315,7 @@ void tst_Application::environmentIsReadAsQtReadsIt()
         qputenv(variable.section(u'=', 0, 0).toLatin1().constData(), variable.section(u'=', 1).toLocal8Bit());
 
     const WindowSystemEnvironment environment = WindowSystemEnvironment::current(platformOption, displayOption);
-    QStringList found{u"platform="_qs + environment.platform};
+    QStringList found{u"platform="_s + environment.platform};
     const std::pair<bool, const char16_t *> flags[] = {
         {environment.x11Display, u"x11"},
         {environment.waylandDisplay, u"wayland-display"},
@@ -334,13 +336,13 @@ void tst_Application::missingDisplay_data()
     QTest::addColumn<WindowSystemEnvironment>("environment");
     QTest::addColumn<QString>("missing");
 
-    const WindowSystemEnvironment none{.defaultPlatform = u"xcb"_qs};
+    const WindowSystemEnvironment none{.defaultPlatform = u"xcb"_s};
     const auto with = [&](auto change) {
         WindowSystemEnvironment environment = none;
         change(environment);
         return environment;
     };
-    const QString display = u"cannot open a window: no display (DISPLAY is not set)"_qs;
+    const QString display = u"cannot open a window: no display (DISPLAY is not set)"_s;
     QTest::newRow("nothing") << none << display;
     QTest::newRow("X11") << with([](auto &e) { e.x11Display = true; }) << QString();
     QTest::newRow("Wayland") << with([](auto &e) { e.waylandDisplay = true; }) << QString();
@@ -350,31 +352,31 @@ void tst_Application::missingDisplay_data()
             << with([](auto &e) { e.waylandSocket = e.waylandSession = true; }) << QString();
     QTest::newRow("a Wayland session without a display")
             << with([](auto &e) { e.waylandSession = true; })
-            << u"cannot open a window: no display (WAYLAND_DISPLAY and DISPLAY are not set)"_qs;
+            << u"cannot open a window: no display (WAYLAND_DISPLAY and DISPLAY are not set)"_s;
     QTest::newRow("a Wayland session, its default socket")
             << with([](auto &e) { e.waylandSession = e.defaultWaylandSocket = true; }) << QString();
     QTest::newRow("the default socket outside a Wayland session")
             << with([](auto &e) { e.defaultWaylandSocket = true; }) << display;
     QTest::newRow("wayland chosen, only X11 there")
-            << with([](auto &e) { e.platform = u"wayland"_qs, e.x11Display = true; })
-            << u"cannot open a window: no display (WAYLAND_DISPLAY is not set)"_qs;
-    QTest::newRow("wayland-egl chosen") << with([](auto &e) { e.platform = u"wayland-egl"_qs, e.waylandDisplay = true; })
+            << with([](auto &e) { e.platform = u"wayland"_s, e.x11Display = true; })
+            << u"cannot open a window: no display (WAYLAND_DISPLAY is not set)"_s;
+    QTest::newRow("wayland-egl chosen") << with([](auto &e) { e.platform = u"wayland-egl"_s, e.waylandDisplay = true; })
                                         << QString();
-    QTest::newRow("XCB chosen, in capitals") << with([](auto &e) { e.platform = u"XCB"_qs; }) << display;
+    QTest::newRow("XCB chosen, in capitals") << with([](auto &e) { e.platform = u"XCB"_s; }) << display;
     QTest::newRow("Wayland chosen, a capital, only X11 there")
-            << with([](auto &e) { e.platform = u"Wayland"_qs, e.x11Display = true; })
-            << u"cannot open a window: no display (WAYLAND_DISPLAY is not set)"_qs;
+            << with([](auto &e) { e.platform = u"Wayland"_s, e.x11Display = true; })
+            << u"cannot open a window: no display (WAYLAND_DISPLAY is not set)"_s;
     QTest::newRow("xcb with arguments, chosen")
-            << with([](auto &e) { e.platform = u"xcb:nograb"_qs, e.waylandDisplay = true; }) << display;
+            << with([](auto &e) { e.platform = u"xcb:nograb"_s, e.waylandDisplay = true; }) << display;
     QTest::newRow("a list, the second there")
-            << with([](auto &e) { e.platform = u"wayland;xcb"_qs, e.x11Display = true; }) << QString();
-    QTest::newRow("offscreen") << with([](auto &e) { e.platform = u"offscreen"_qs; }) << QString();
+            << with([](auto &e) { e.platform = u"wayland;xcb"_s, e.x11Display = true; }) << QString();
+    QTest::newRow("offscreen") << with([](auto &e) { e.platform = u"offscreen"_s; }) << QString();
     QTest::newRow("a list ending in one not judged")
-            << with([](auto &e) { e.platform = u"xcb;vnc"_qs; }) << QString();
+            << with([](auto &e) { e.platform = u"xcb;vnc"_s; }) << QString();
     QTest::newRow("a system with its own") << WindowSystemEnvironment{} << QString();
     // Qt there names the window systems it has.
     QTest::newRow("xcb chosen on a system with its own")
-            << WindowSystemEnvironment{.platform = u"xcb"_qs} << QString();
+            << WindowSystemEnvironment{.platform = u"xcb"_s} << QString();
 }
 
 void tst_Application::missingDisplay()

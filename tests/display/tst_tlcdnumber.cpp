@@ -26,6 +26,8 @@
 #include <optional>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using OptionalButton = std::optional<TLCDNumber::TMouseButton>;
 Q_DECLARE_METATYPE(OptionalButton)
 
@@ -191,8 +193,8 @@ void tst_TLCDNumber::showsValueAsNumberOrText_data()
     QTest::newRow("German thousands are not a number") << "de_DE" << "1.234" << QVariant("1.234");
     QTest::newRow("running time") << "C" << "01:02.345" << QVariant("01:02.345");
     QTest::newRow("full stops") << "C" << "01.02.345" << QVariant("01.02.345");
-    QTest::newRow("a separator it cannot draw is a gap") << "C" << u"01时02.345"_qs << QVariant("01 02.345");
-    QTest::newRow("one outside the BMP is one gap too") << "C" << u"01𝄞02.345"_qs << QVariant("01 02.345");
+    QTest::newRow("a separator it cannot draw is a gap") << "C" << u"01时02.345"_s << QVariant("01 02.345");
+    QTest::newRow("one outside the BMP is one gap too") << "C" << u"01𝄞02.345"_s << QVariant("01 02.345");
     QTest::newRow("zero text") << "C" << "00:00.000" << QVariant("00:00.000");
 }
 
@@ -244,14 +246,14 @@ void tst_TLCDNumber::aNumberTooLongLeavesTheDisplayAsItWas()
     QTRY_COMPARE(display.shownValue(), value);
     QCOMPARE(display.valueText(), value);
     Reference reference;
-    reference.display.display(u"01:02.345"_qs);
+    reference.display.display(u"01:02.345"_s);
     reference.display.display(value.toInt());
     QCOMPARE(picture(reference.display), before);
     QCOMPARE(picture(display), before);
 
     display.setValue(u"00:00.000");
     clock.now = 34'000'000;
-    reference.display.display(u"00:00.000"_qs);
+    reference.display.display(u"00:00.000"_s);
     QTRY_COMPARE(picture(display), picture(reference.display));
 }
 
@@ -268,7 +270,7 @@ void tst_TLCDNumber::showsTheNewestValueOncePerFrame()
     Reference reference;
 
     display.setValue(u"00:00.001");
-    reference.display.display(u"00:00.001"_qs);
+    reference.display.display(u"00:00.001"_s);
     const QImage first = picture(reference.display);
     QCOMPARE(picture(display), first);
 
@@ -284,7 +286,7 @@ void tst_TLCDNumber::showsTheNewestValueOncePerFrame()
     // The frame falls due: the timer shows the newest value, with no further
     // value to bring it.
     clock.now = 17'000'000;
-    reference.display.display(u"00:00.009"_qs);
+    reference.display.display(u"00:00.009"_s);
     const QImage newest = picture(reference.display);
     QTRY_COMPARE(display.shownValue(), u"00:00.009");
     QCOMPARE(picture(display), newest);
@@ -379,13 +381,13 @@ void tst_TLCDNumber::looksLikeQLCDNumber()
     }
 
     const std::vector<std::pair<QString, QVariant>> run{
-            {u"00:00.000"_qs, u"00:00.000"_qs},
-            {u"00:00.019"_qs, u"00:00.019"_qs},
-            {u"59:59.999"_qs, u"59:59.999"_qs},
-            {u"01.02.345"_qs, u"01.02.345"_qs},
-            {u"0102.345"_qs, 102.345},
-            {u"01𝄞02.345"_qs, u"01 02.345"_qs},
-            {u"00:00.000"_qs, u"00:00.000"_qs},
+            {u"00:00.000"_s, u"00:00.000"_s},
+            {u"00:00.019"_s, u"00:00.019"_s},
+            {u"59:59.999"_s, u"59:59.999"_s},
+            {u"01.02.345"_s, u"01.02.345"_s},
+            {u"0102.345"_s, 102.345},
+            {u"01𝄞02.345"_s, u"01 02.345"_s},
+            {u"00:00.000"_s, u"00:00.000"_s},
     };
     for (const auto &step : run) {
         const QString &value = step.first;
@@ -396,10 +398,10 @@ void tst_TLCDNumber::looksLikeQLCDNumber()
         const QImage expected = onScreen(reference.display);
         QCOMPARE(shown.size(), (QSizeF(display.size()) * scales[screen]).toSize());
         if (shown != expected) {
-            shown.save(QDir::temp().filePath(u"tlcdnumber-shown.png"_qs));
-            expected.save(QDir::temp().filePath(u"tlcdnumber-expected.png"_qs));
+            shown.save(QDir::temp().filePath(u"tlcdnumber-shown.png"_s));
+            expected.save(QDir::temp().filePath(u"tlcdnumber-expected.png"_s));
         }
-        QVERIFY2(shown == expected, qPrintable(u"%1 pixels differ after %2 (pictures in %3)"_qs
+        QVERIFY2(shown == expected, qPrintable(u"%1 pixels differ after %2 (pictures in %3)"_s
                                                        .arg(differingPixels(shown, expected))
                                                        .arg(value, QDir::tempPath())));
     }
@@ -466,18 +468,18 @@ void tst_TLCDNumber::copiedCellsLookDrawn()
                     window->resize(size.width(), size.height() + 17);
             },
     };
-    const QString texts[] = {u"1.1.1"_qs, u"11111"_qs, u"1.1.1"_qs, u"8:8:8"_qs, u"88888"_qs, u"8.8.8"_qs};
+    const QString texts[] = {u"1.1.1"_s, u"11111"_s, u"1.1.1"_s, u"8:8:8"_s, u"88888"_s, u"8.8.8"_s};
     for (const auto &change : restyles) {
         change();
         for (const QString &text : texts) {
-            display.setValue(u"-"_qs);
+            display.setValue(u"-"_s);
             QVERIFY(QTest::qWaitFor([&] { return display.shownValue() == u"-"; }, 1000));
             display.setValue(text);
             QVERIFY(QTest::qWaitFor([&] { return display.shownValue() == text; }, 1000));
             reference.display.display(text);
             const QImage shown = onScreen(display);
             const QImage expected = onScreen(reference.display);
-            QVERIFY2(shown == expected, qPrintable(u"%1 pixels differ at %2"_qs
+            QVERIFY2(shown == expected, qPrintable(u"%1 pixels differ at %2"_s
                                                            .arg(differingPixels(shown, expected))
                                                            .arg(text)));
         }
@@ -503,7 +505,7 @@ void tst_TLCDNumber::repaintsOnlyTheChangedCells()
     QVERIFY(!paints.painted.isEmpty());
     const QRect painted = paints.painted.boundingRect();
     QVERIFY2(painted.left() > display.width() * 3 / 4 && painted.right() < display.width() - 10,
-             qPrintable(u"painted from x = %1 to %2"_qs.arg(painted.left()).arg(painted.right())));
+             qPrintable(u"painted from x = %1 to %2"_s.arg(painted.left()).arg(painted.right())));
 }
 
 // Another digit count or kind of point reads the text shown into the new
@@ -533,7 +535,7 @@ void tst_TLCDNumber::readsTheTextAgainForNewCells()
     Reference reference;
     reference.display.setDigitCount(digitCount);
     reference.display.setSmallDecimalPoint(smallPoint);
-    reference.display.display(u"01.02.345"_qs);
+    reference.display.display(u"01.02.345"_s);
     QCOMPARE(picture(display), picture(reference.display));
 }
 
@@ -643,7 +645,7 @@ void tst_TLCDNumber::announcesTheNewestValue()
     display.announceValue();
     QCOMPARE(accessible->text(QAccessible::Name), u"00:01.004");
     Reference reference;
-    reference.display.display(u"00:01.004"_qs);
+    reference.display.display(u"00:01.004"_s);
     QCOMPARE(picture(display), picture(reference.display));
 }
 
@@ -657,7 +659,7 @@ void tst_TLCDNumber::survivesAPaintQtCannotBegin()
     // Outside the backing store's repaint, a widget has no paint engine.
     QPaintEvent event(display.rect());
     QTest::ignoreMessage(QtWarningMsg, "QWidget::paintEngine: Should no longer be called");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^QPainter::begin: .*engine == 0"_qs));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^QPainter::begin: .*engine == 0"_s));
     QCoreApplication::sendEvent(&display, &event);
     QCOMPARE(display.valueText(), u"01:02.345");
 }
@@ -678,7 +680,7 @@ int main(int argc, char *argv[])
     // The platform reads its configuration from a file named without a
     // drive, so the test works from a folder of its own.
     QTemporaryDir folder;
-    QFile configuration(folder.filePath(u"screens.json"_qs));
+    QFile configuration(folder.filePath(u"screens.json"_s));
     if (!folder.isValid() || !configuration.open(QIODevice::WriteOnly)
         || configuration.write(QJsonDocument(QJsonObject{{"screens", screens}}).toJson()) < 0)
         qFatal("cannot write the screen configuration");

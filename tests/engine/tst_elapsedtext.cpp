@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr double ms(double milliseconds)
@@ -86,16 +88,16 @@ void tst_ElapsedText::separator_data()
     QTest::newRow("empty: eight characters") << "" << ms(62'345) << "0102.345";
     QTest::newRow("empty at 59:59.999") << "" << ms(3'599'999) << "5959.999";
     QTest::newRow("outside the BMP: one character, two UTF-16 units")
-            << u"𝄞"_qs << ms(498) << u"00𝄞00.498"_qs;
-    QTest::newRow("outside the BMP at 59:59.999") << u"𝄞"_qs << ms(3'599'999) << u"59𝄞59.999"_qs;
+            << u"𝄞"_s << ms(498) << u"00𝄞00.498"_s;
+    QTest::newRow("outside the BMP at 59:59.999") << u"𝄞"_s << ms(3'599'999) << u"59𝄞59.999"_s;
     // Longer ones give ":", as the locale's setting would.
     QTest::newRow("two characters") << "h " << ms(62'345) << "01:02.345";
-    QTest::newRow("three outside the BMP, six units") << u"𝄞𝄞𝄞"_qs << ms(3'599'999) << u"59:59.999"_qs;
+    QTest::newRow("three outside the BMP, six units") << u"𝄞𝄞𝄞"_s << ms(3'599'999) << u"59:59.999"_s;
     const QChar loneHighSurrogate(0xD834);
     QTest::newRow("a lone high surrogate") << QString(loneHighSurrogate) << ms(62'345)
-                                           << u"01"_qs + loneHighSurrogate + u"02.345"_qs;
+                                           << u"01"_s + loneHighSurrogate + u"02.345"_s;
     QTest::newRow("a lone high surrogate, then text")
-            << QString(loneHighSurrogate) + u':' << ms(62'345) << u"01:02.345"_qs;
+            << QString(loneHighSurrogate) + u':' << ms(62'345) << u"01:02.345"_s;
     QTest::newRow("a long text") << "-----------------------" << ms(62'345) << "01:02.345";
 }
 

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 using OptionalString = std::optional<QString>;
 Q_DECLARE_METATYPE(OptionalString)
 
@@ -31,8 +33,8 @@ void tst_TimeSeparator::fromSetting_data()
     QTest::newRow("full stop") << OptionalString(".") << ".";
     QTest::newRow("empty inserts nothing") << OptionalString("") << "";
     QTest::newRow("two characters") << OptionalString("::") << ":";
-    QTest::newRow("Korean hour mark and space") << OptionalString(u"시 "_qs) << ":";
-    QTest::newRow("one character outside the BMP") << OptionalString(u"𝄞"_qs) << u"𝄞"_qs;
+    QTest::newRow("Korean hour mark and space") << OptionalString(u"시 "_s) << ":";
+    QTest::newRow("one character outside the BMP") << OptionalString(u"𝄞"_s) << u"𝄞"_s;
 }
 
 void tst_TimeSeparator::fromSetting()

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -47,7 +49,7 @@ class RefusingKernelTimer final : public KernelTimer
 public:
     bool start(int) override { return false; }
     void stop() override {}
-    QString errorString() const override { return u"refused for the test"_qs; }
+    QString errorString() const override { return u"refused for the test"_s; }
     std::chrono::nanoseconds armedInterval() const override { return {}; }
 };
 } // namespace
@@ -280,7 +282,7 @@ void tst_PeriodicTimer::aKernelTimerThatWillNotStartFallsBackAndSaysWhy()
     timer.start();
     QVERIFY(!timer.keepsPhase());
     QCOMPARE(warnings.messages(),
-             QStringList(u"refused for the test; the ticks come from a QTimer, which does not keep their phase"_qs));
+             QStringList(u"refused for the test; the ticks come from a QTimer, which does not keep their phase"_s));
     QCOMPARE(timer.armedInterval(), 1ms);
     QTRY_VERIFY(timeouts.size() >= 3);
 }
@@ -299,8 +301,8 @@ void tst_PeriodicTimer::aRefusedKernelTimerFallsBackAndSaysWhy()
     }
     QVERIFY(!timer->keepsPhase());
     QCOMPARE(warnings.messages(),
-             QStringList(u"timerfd_create: "_qs + qt_error_string(EMFILE)
-                         + u"; the ticks come from a QTimer, which does not keep their phase"_qs));
+             QStringList(u"timerfd_create: "_s + qt_error_string(EMFILE)
+                         + u"; the ticks come from a QTimer, which does not keep their phase"_s));
 
     timer->setInterval(1);
     QSignalSpy timeouts(timer.get(), &PeriodicTimer::timeout);
