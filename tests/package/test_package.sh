@@ -104,9 +104,20 @@ check "a -dbgsym package beside it" test -f "$work/a/kavrelotin-dbgsym_${debian_
 relation() { field "$1" | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u; }
 depends=$(relation Depends)
 recommends=$(relation Recommends)
-for dependency in libqt6widgets6 libqt6gui6 libqt6core6 qt6-base-abi; do
-    check "depends on $dependency" grep -qx "$dependency" <<<"$depends"
+# The packages of the Qt libraries it links, whatever they are called here
+# (libqt6core6 on Debian 12, libqt6core6t64 on 13), and the Qt ABI their
+# core library provides, with its version.
+library_package() {
+    dpkg-query -S "$(readlink -f "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/$1")" | cut -d: -f1
+}
+for library in libQt6Widgets.so.6 libQt6Gui.so.6 libQt6Core.so.6; do
+    dependency=$(library_package "$library")
+    check "depends on $dependency ($library)" grep -qx "$dependency" <<<"$depends"
 done
+abi=$(dpkg-query -W -f='${Provides}' "$(library_package libQt6Core.so.6)" | tr ',' '\n' | sed 's/^ *//' \
+      | grep -E '^qt6-base-(private-)?abi ' | sort -r | head -n1)
+check "pinned to Qt's ABI: ${abi:-none provided}" \
+    bash -c "[ -n '$abi' ] && dpkg-deb -f '$deb' Depends | tr ',' '\n' | sed 's/^ *//' | grep -qxF '$abi'"
 for recommended in qt6-wayland qt6-translations-l10n; do
     check "recommends $recommended" grep -qx "$recommended" <<<"$recommends"
 done
@@ -156,8 +167,9 @@ done
 news_date=$(sed -n 's/^Date: //p' "$source/NEWS" | head -n1)
 check "metainfo names release $version of $news_date, with its notes from NEWS" bash -c \
     "tr -d '\n' < '$root/usr/share/metainfo/$id.metainfo.xml' | grep -q 'version=\"$version\" date=\"${news_date}T00:00:00Z\"> *<description> *<ul> *<li>'"
-check "metainfo names its developer" grep -qF '<developer_name>The Kavrelotin developers</developer_name>' \
-    "$root/usr/share/metainfo/$id.metainfo.xml"
+# AppStream 1.0 writes the developer with its id; 0.16 knows only the name.
+check "metainfo names its developer" bash -c "tr -d '\n' < '$root/usr/share/metainfo/$id.metainfo.xml' | grep -Eq \
+    '<developer id=\"org.kavrelotin\"> *<name>The Kavrelotin developers</name>|<developer_name>The Kavrelotin developers</developer_name>'"
 check "the changelog's last entry is this version" bash -c "zcat '$root/usr/share/doc/kavrelotin/changelog.Debian.gz' | head -n1 | grep -qF 'kavrelotin ($debian_version)'"
 check "the upstream changelog is NEWS" bash -c "zcat '$root/usr/share/doc/kavrelotin/changelog.gz' | cmp -s - '$source/NEWS'"
 check "the manual page reads" bash -c "man -l '$root/usr/share/man/man1/kavrelotin.1.gz' 2>&1 | grep -q 'kavrelotin - a stopwatch'"
