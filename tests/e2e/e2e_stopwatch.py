@@ -59,6 +59,7 @@ def desktop_entry():
 
 SESSION = None
 BUS = None
+QT_VERSION = None
 
 
 def setUpModule():
@@ -491,6 +492,10 @@ class RenderingTest(unittest.TestCase):
 
 # What Qt's Wayland plugin maps when it sets up its EGL client buffer
 # integration: Mesa's EGL and its software renderer.
+# libwayland's log names an object wl_surface@12 up to 1.22, wl_surface#12
+# since 1.23.
+SURFACE_COMMIT = re.compile(rb"-> wl_surface[@#][0-9]+\.commit\(\)")
+DECORATION_REQUEST = re.compile(rb"-> zxdg_decoration_manager_v1[@#][0-9]+\.get_toplevel_decoration\(")
 EGL_DRIVER = re.compile(r"_dri\.so|libEGL_mesa|libLLVM|wayland-egl")
 
 
@@ -506,7 +511,7 @@ def decorated(pid):
 
 class DecorationTest(unittest.TestCase):
     """Where the compositor decorates windows (sway), Qt draws no title bar
-    and loads no EGL; where it does not (weston), the window keeps Qt's
+    and loads no EGL (which Qt 6.4 would, to ask its own question); where it does not (weston), the window keeps Qt's
     title bar; a user's own setting wins on either."""
 
     def setUp(self):
@@ -523,11 +528,28 @@ class DecorationTest(unittest.TestCase):
         self.assertEqual(sorted(path for path in files if EGL_DRIVER.search(path)), [])
         self.assertFalse(title_bar)
 
+    def asked_and_loaded(self, env):
+        """How many windows asked the compositor about their decorations, and
+        the files the program mapped."""
+        with tempfile.TemporaryFile() as log:
+            environment = {**program_environment(), "WAYLAND_DEBUG": "client", **env}
+            with ProgramWindow(SESSION, PROGRAM, env=environment, stderr=log) as app:
+                wait_until(lambda: app.focused(app.start), what="focus on Start")
+                files = mapped_files(app.process.pid)
+            log.seek(0)
+            return sum(1 for line in log if DECORATION_REQUEST.search(line)), files
+
     def test_the_users_setting_wins(self):
-        # Told to decorate, Qt asks its question, and the EGL stack comes;
-        # sway then draws the decorations (it tells Qt it does).
-        _, files, _ = self.loaded(SESSION, {"QT_WAYLAND_DISABLE_WINDOWDECORATION": "0"})
-        self.assertTrue(any(EGL_DRIVER.search(path) for path in files))
+        # Beside Qt's window, the program asks once itself, unless the user
+        # has decided: then it asks nothing and leaves the setting to Qt.
+        # Told to decorate, Qt 6.4 asks its own question through EGL, which
+        # it loads for that (6.8 no longer does); sway then draws the
+        # decorations (it tells Qt it does).
+        asked_by_both, _ = self.asked_and_loaded({})
+        asked, files = self.asked_and_loaded({"QT_WAYLAND_DISABLE_WINDOWDECORATION": "0"})
+        self.assertEqual(asked, asked_by_both - 1)
+        if QT_VERSION < (6, 8):
+            self.assertTrue(any(EGL_DRIVER.search(path) for path in files))
 
     def run_on_weston(self, weston, env):
         environment = session_environment(weston, {**program_environment(), **env})
@@ -739,7 +761,7 @@ class FrameRateTest(unittest.TestCase):
     @staticmethod
     def commits(log):
         log.seek(0)
-        return sum(1 for line in log if b"-> wl_surface@" in line and b".commit()" in line)
+        return sum(1 for line in log if SURFACE_COMMIT.search(line))
 
     def test_repaints_follow_the_refresh_rate(self):
         if PLATFORM != "wayland":
@@ -828,18 +850,20 @@ class EnduranceTest(StopwatchTestCase):
 
 
 def main():
-    global PROGRAM, ARTIFACTS, SANITIZED, PLATFORM
+    global PROGRAM, ARTIFACTS, SANITIZED, PLATFORM, QT_VERSION
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--platform", choices=sorted(SESSIONS), default="x11")
     parser.add_argument("--artifacts")
     parser.add_argument("--sanitized", action="store_true", help="the program is built with AddressSanitizer")
+    parser.add_argument("--qt-version", required=True, help="the version of the Qt the program links")
     parser.add_argument("--leave-out", action="append", default=[], metavar="CASE",
                         help="a test case class not to run, where no names are given")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.program)
     SANITIZED = args.sanitized
     PLATFORM = args.platform
+    QT_VERSION = tuple(int(part) for part in args.qt_version.split("."))
     if args.artifacts:
         ARTIFACTS = args.artifacts
         os.makedirs(ARTIFACTS, exist_ok=True)

@@ -6,7 +6,7 @@ decoration as its `answer` says: "client side" by default, as a compositor
 whose default is the client's own decorations does; as_asked, "server side"
 to a window that asks for it and "client side" to one that leaves it to the
 compositor, as a compositor that decorates only when asked does;
-unknown_mode, a mode the protocol does not have. Told to, it never answers a connection's first window at
+unknown_mode, a mode the protocol does not have, to the first window. Told to, it never answers a connection's first window at
 all, as a compositor that stalls: no event reaches that window's surface,
 toplevel or decoration. Asked to, it closes every window, as a compositor's
 close button does, and from then on passes no event on, as a compositor that
@@ -30,16 +30,19 @@ CLIENT_SIDE, SERVER_SIDE = 1, 2
 SET_MODE, UNSET_MODE = 1, 2
 
 
-def client_side(request, mode):
+def client_side(request, mode, first_window):
     return CLIENT_SIDE
 
 
-def as_asked(request, mode):
+def as_asked(request, mode, first_window):
     return mode if request == SET_MODE else CLIENT_SIDE
 
 
-def unknown_mode(request, mode):
-    return 3
+def unknown_mode(request, mode, first_window):
+    # The program's own question comes with the first window; Qt's windows
+    # are told "client side", for what Qt makes of an odd answer is Qt's
+    # (6.4 keeps its title bar, 6.8 drops it).
+    return 3 if first_window else CLIENT_SIDE
 
 
 def string(text):
@@ -103,6 +106,7 @@ class Connection:
         self.silent = False
         self.windows_made = 0  # xdg_surfaces asked for, deleted ones too
         self.unanswered = set()  # the first window's objects, when it is never answered
+        self.first_window = set()  # the first window's surface, toplevel and decoration
         for source, rewrite, send in ((self.client, self.request, self.send_server),
                                       (self.server, self.event, self.send_client)):
             threading.Thread(target=self.pump, args=(source, rewrite, send), daemon=True).start()
@@ -160,8 +164,10 @@ class Connection:
             new_id = struct.unpack_from("<I", body)[0]
             # The first one ever: ids are used again once deleted, and a
             # later window may come when the first one has gone.
-            if self.proxy.stalls_first_window and self.windows_made == 0:
-                self.unanswered.add(new_id)
+            if self.windows_made == 0:
+                self.first_window.add(new_id)
+                if self.proxy.stalls_first_window:
+                    self.unanswered.add(new_id)
             self.windows_made += 1
             self.surfaces.add(new_id)
         elif sender in self.surfaces and opcode == 1:  # xdg_surface.get_toplevel
@@ -169,16 +175,20 @@ class Connection:
             self.toplevels.add(toplevel)
             if sender in self.unanswered:
                 self.unanswered.add(toplevel)
+            if sender in self.first_window:
+                self.first_window.add(toplevel)
         elif sender in self.managers and opcode == 1:  # get_toplevel_decoration
             new_id, toplevel = struct.unpack_from("<II", body)
             self.decorations.add(new_id)
             if toplevel in self.unanswered:
                 self.unanswered.add(new_id)
+            if toplevel in self.first_window:
+                self.first_window.add(new_id)
             return self.stand_in(self.managers[sender], new_id)
         elif sender in self.decorations and opcode in (SET_MODE, UNSET_MODE):
             if sender not in self.unanswered:
                 asked = struct.unpack_from("<I", body)[0] if opcode == SET_MODE else None
-                answer = self.proxy.answer(opcode, asked)
+                answer = self.proxy.answer(opcode, asked, sender in self.first_window)
                 self.send_client(message(sender, 0, struct.pack("<I", answer)))  # configure
             return b""
         elif sender in self.shm and opcode == 0:  # wl_shm.create_pool
@@ -200,7 +210,7 @@ class Connection:
         elif sender == 1 and opcode == 1:  # wl_display.delete_id
             deleted = struct.unpack_from("<I", body)[0]
             for ids in (self.stand_ins, self.decorations, self.shm, self.pools, self.registries, self.shells,
-                        self.surfaces, self.toplevels, self.unanswered):
+                        self.surfaces, self.toplevels, self.unanswered, self.first_window):
                 ids.discard(deleted)
             self.managers.pop(deleted, None)
         return message(sender, opcode, body)
@@ -221,7 +231,8 @@ class Connection:
 
 class DecorationProxy:
     """Listens at path, in front of the compositor's socket at upstream;
-    answer(request, mode asked or None): the mode a decoration is told;
+    answer(request, mode asked or None, whether it is the first window's):
+    the mode a decoration is told;
     stalls_first_window: never answer a connection's first window."""
 
     def close_windows_and_fall_silent(self):
