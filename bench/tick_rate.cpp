@@ -105,7 +105,7 @@ enum Row { Bare, BareRoutine, Periodic, Precise, Rows };
 
 double median(std::vector<double> values)
 {
-    std::sort(values.begin(), values.end());
+    std::ranges::sort(values);
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
@@ -144,6 +144,8 @@ int main(int argc, char *argv[])
             case Precise:
                 measured[Precise] = timeoutsPerSecond(precise, milliseconds);
                 break;
+            default:
+                Q_UNREACHABLE();
             }
         }
         if (hasBareTimer)

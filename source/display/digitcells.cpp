@@ -109,7 +109,7 @@ std::optional<DigitCells> DigitCells::forNumber(int number, int count, bool smal
     if (number < 0) {
         // The sign goes just before the first digit, into the padding if
         // there is any.
-        const auto firstDigit = std::find_if(text.begin(), text.end(), [](QChar c) { return c != u' '; });
+        const auto firstDigit = std::ranges::find_if(text, [](QChar c) { return c != u' '; });
         if (firstDigit != text.begin())
             *(firstDigit - 1) = u'-';
         else

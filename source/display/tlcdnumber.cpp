@@ -27,7 +27,7 @@ constexpr qsizetype reservedValueLength = 32;
 void copyInto(QString &target, QStringView text)
 {
     target.resize(text.size());
-    std::copy(text.begin(), text.end(), target.begin());
+    std::ranges::copy(text, target.begin());
 }
 
 // The display's name is the text it shows, not a number made of it.

@@ -25,6 +25,8 @@
 #  include "systemtimeseparator_generic.h"
 #endif
 
+using namespace Qt::StringLiterals;
+
 using OptionalString = std::optional<QString>;
 Q_DECLARE_METATYPE(OptionalString)
 
@@ -242,7 +244,7 @@ void tst_SystemTimeSeparator::inTimeFormat_data()
     QTest::newRow("%l and am/pm first") << QByteArray("%p %l:%M") << QByteArray() << utf8 << OptionalString(":");
     QTest::newRow("alternative digits") << QByteArray("%OH:%OM:%OS") << QByteArray() << utf8 << OptionalString(":");
     QTest::newRow("flags and width") << QByteArray("%-H:%02M") << QByteArray() << utf8 << OptionalString(":");
-    QTest::newRow("Korean") << QByteArray("%H시 %M분 %S초") << QByteArray() << utf8 << OptionalString(u"시 "_qs);
+    QTest::newRow("Korean") << QByteArray("%H시 %M분 %S초") << QByteArray() << utf8 << OptionalString(u"시 "_s);
     QTest::newRow("several characters") << QByteArray("%H h %M") << QByteArray() << utf8 << OptionalString(" h ");
     QTest::newRow("nothing between") << QByteArray("%H%M%S") << QByteArray() << utf8 << OptionalString("");
     QTest::newRow("escaped percent") << QByteArray("%H%%%M") << QByteArray() << utf8 << OptionalString("%");
@@ -253,11 +255,11 @@ void tst_SystemTimeSeparator::inTimeFormat_data()
     QTest::newRow("dangling percent") << QByteArray("%H:%") << QByteArray() << utf8 << none;
     // Legacy character sets: 时 in GB2312 and 時 in Big5 and in EUC-JP.
     QTest::newRow("GB2312") << QByteArray("%H\xca\xb1%M\xb7\xd6") << QByteArray() << QByteArray("GB2312")
-                            << OptionalString(u"时"_qs);
+                            << OptionalString(u"时"_s);
     QTest::newRow("Big5") << QByteArray("%H\xae\xc9%M\xa4\xc0") << QByteArray() << QByteArray("BIG5")
-                          << OptionalString(u"時"_qs);
+                          << OptionalString(u"時"_s);
     QTest::newRow("EUC-JP") << QByteArray("%H\xbb\xfe%M\xca\xac") << QByteArray() << QByteArray("EUC-JP")
-                            << OptionalString(u"時"_qs);
+                            << OptionalString(u"時"_s);
     QTest::newRow("invalid in its character set") << QByteArray("%H\xff%M") << QByteArray() << utf8 << none;
 }
 
@@ -271,7 +273,7 @@ void tst_SystemTimeSeparator::inTimeFormat()
     const OptionalString found = TimeSeparator::inTimeFormat(format.toStdString(), ampmFormat.toStdString(),
                                                              codeset.constData());
     QCOMPARE(found.has_value(), expected.has_value());
-    if (expected)
+    if (found && expected)
         QCOMPARE(*found, *expected);
 }
 
@@ -288,11 +290,11 @@ void tst_SystemTimeSeparator::followsTheLocale_data()
     QTest::newRow("Finnish") << QByteArray("fi_FI.UTF-8") << ".";
     QTest::newRow("Danish") << QByteArray("da_DK.UTF-8") << ":";
     QTest::newRow("Korean: hour mark and space, too long") << QByteArray("ko_KR.UTF-8") << ":";
-    QTest::newRow("Chinese: the hour mark") << QByteArray("zh_CN.UTF-8") << u"时"_qs;
-    QTest::newRow("Chinese in GB2312") << QByteArray("zh_CN.GB2312") << u"时"_qs;
-    QTest::newRow("Chinese in GB18030") << QByteArray("zh_CN.GB18030") << u"时"_qs;
-    QTest::newRow("Chinese (Taiwan) in Big5") << QByteArray("zh_TW.BIG5") << u"時"_qs;
-    QTest::newRow("Japanese in EUC-JP") << QByteArray("ja_JP.EUC-JP") << u"時"_qs;
+    QTest::newRow("Chinese: the hour mark") << QByteArray("zh_CN.UTF-8") << u"时"_s;
+    QTest::newRow("Chinese in GB2312") << QByteArray("zh_CN.GB2312") << u"时"_s;
+    QTest::newRow("Chinese in GB18030") << QByteArray("zh_CN.GB18030") << u"时"_s;
+    QTest::newRow("Chinese (Taiwan) in Big5") << QByteArray("zh_TW.BIG5") << u"時"_s;
+    QTest::newRow("Japanese in EUC-JP") << QByteArray("ja_JP.EUC-JP") << u"時"_s;
 }
 
 void tst_SystemTimeSeparator::followsTheLocale()
@@ -336,7 +338,7 @@ void tst_SystemTimeSeparator::everyLocaleGivesASeparator()
     QVERIFY(bySeparator.value(QStringLiteral(".")).contains(u"fi_FI"));
     QVERIFY(bySeparator.value(QStringLiteral(":")).contains(u"ko_KR"));
     QVERIFY(bySeparator.value(QStringLiteral(":")).contains(u"en_US"));
-    QVERIFY(bySeparator.value(u"时"_qs).contains(u"zh_CN"));
+    QVERIFY(bySeparator.value(u"时"_s).contains(u"zh_CN"));
 }
 
 void tst_SystemTimeSeparator::cleanup()
@@ -356,7 +358,7 @@ void tst_SystemTimeSeparator::inQtTimeFormat_data()
     QTest::newRow("Finnish") << "H.mm" << OptionalString(".");
     QTest::newRow("twelve hours, am/pm first") << "AP h:mm" << OptionalString(":");
     QTest::newRow("quoted text") << "HH 'h' mm" << OptionalString(" h ");
-    QTest::newRow("Chinese, the hour mark") << u"H时mm分"_qs << OptionalString(u"时"_qs);
+    QTest::newRow("Chinese, the hour mark") << u"H时mm分"_s << OptionalString(u"时"_s);
     QTest::newRow("nothing between") << "HHmm" << OptionalString("");
     QTest::newRow("no minutes") << "HH" << none;
     QTest::newRow("no hour") << "mm:ss" << none;
