@@ -44,6 +44,8 @@ Usage usageNow()
 
 } // namespace
 
+// main's parameters are the ones the language gives it.
+// cppcheck-suppress constParameter
 int main(int argc, char *argv[])
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
