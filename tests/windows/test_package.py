@@ -37,10 +37,12 @@ from realwindow import RIGHT, TITLE, XServer, session_environment, wait_until
 ARGUMENTS = None
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 
+# The style plugin's name changed with Qt 6.7: it is the one the Qt for
+# Windows the build links has (set from --qt).
 PROGRAMS = {
     "kavrelotin.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
     "libgcc_s_seh-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll",
-    "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll", "imageformats/qico.dll",
+    "platforms/qwindows.dll", "imageformats/qico.dll",
 }
 NOTICES = {
     "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "LICENSES/LGPL-3.0-only.txt",
@@ -229,6 +231,7 @@ class PackageTest(unittest.TestCase):
                                          capture_output=True, text=True, timeout=60)
                 self.assertEqual((version.returncode, version.stdout), (0, f"Kavrelotin {ARGUMENTS.version}\n"))
                 self.check_notices(unpacked)
+                self.check_qt_version(unpacked)
                 self.check_stripped(unpacked)
                 self.check_source(unpacked)
                 self.check_qt_texts_follow_the_users_language(unpacked)
@@ -327,6 +330,14 @@ class PackageTest(unittest.TestCase):
             process.kill()
             process.wait(timeout=30)
             subprocess.run([ARGUMENTS.wine_run, "--idle"], check=True, timeout=60)
+
+    def check_qt_version(self, folder):
+        """The Qt shipped is the one the build linked."""
+        for library in ("Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll"):
+            with self.subTest(library=library):
+                fixed = pefile.PE(os.path.join(folder, library)).VS_FIXEDFILEINFO[0]
+                shipped = (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF, fixed.FileVersionLS >> 16)
+                self.assertEqual(".".join(map(str, shipped)), ARGUMENTS.qt_version)
 
     def check_stripped(self, folder):
         for name in sorted(PROGRAMS):
@@ -685,31 +696,32 @@ class PackageTest(unittest.TestCase):
         environment = wine_environment(self.server)
         self.clear_earlier_run(key)
 
+        # The second install is a repair of the first; what follows uses what
+        # they made, so the first failure ends the test.
         for run in (1, 2):
-            with self.subTest(install=run):
-                subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", mode], env=environment, check=True,
-                               timeout=120)
-                values = registry_values(self.server, key)
-                self.assertIsNotNone(values, "no Add/Remove Programs entry")
-                self.assertEqual({name: kind for name, (kind, _) in values.items()}, ENTRY_TYPES)
-                self.assertEqual(entries_named(self.server, hive, name), 1)
-                self.assertEqual(entries_named(self.server, other_hive, name), 0)
-                location = values["InstallLocation"][1]
-                self.assertTrue(location.endswith(folder_ending), location)
-                folder = unix_path(self.server, location)
-                installed = {os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
-                             for root, _, names in os.walk(folder) for name in names}
-                self.assertEqual(installed, expected_files() | {"Uninstall.exe"})
-                size = sum(os.path.getsize(os.path.join(folder, name)) for name in expected_files())
-                self.assertEqual(int(values["EstimatedSize"][1], 16), (size + 1023) // 1024)
-                self.assertEqual(values["NoModify"][1], "0x1")
-                self.assertEqual(values["NoRepair"][1], "0x1")
-                self.assertEqual(values["DisplayVersion"][1], ARGUMENTS.version)
-                self.assertEqual(values["QuietUninstallString"][1], f'"{location}\\Uninstall.exe" {mode} /S')
-                shortcuts = [os.path.join(root, name) for root, _, names in os.walk(drive)
-                             for name in names if name == "Kavrelotin.lnk"]
-                self.assertEqual(len(shortcuts), 1, shortcuts)
-                self.assertIn(menu_folder, shortcuts[0])
+            subprocess.run([ARGUMENTS.wine_run, ARGUMENTS.installer, "/S", mode], env=environment, check=True,
+                           timeout=120)
+            values = registry_values(self.server, key)
+            self.assertIsNotNone(values, "no Add/Remove Programs entry")
+            self.assertEqual({name: kind for name, (kind, _) in values.items()}, ENTRY_TYPES)
+            self.assertEqual(entries_named(self.server, hive, name), 1)
+            self.assertEqual(entries_named(self.server, other_hive, name), 0)
+            location = values["InstallLocation"][1]
+            self.assertTrue(location.endswith(folder_ending), location)
+            folder = unix_path(self.server, location)
+            installed = {os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
+                         for root, _, names in os.walk(folder) for name in names}
+            self.assertEqual(installed, expected_files() | {"Uninstall.exe"})
+            size = sum(os.path.getsize(os.path.join(folder, name)) for name in expected_files())
+            self.assertEqual(int(values["EstimatedSize"][1], 16), (size + 1023) // 1024)
+            self.assertEqual(values["NoModify"][1], "0x1")
+            self.assertEqual(values["NoRepair"][1], "0x1")
+            self.assertEqual(values["DisplayVersion"][1], ARGUMENTS.version)
+            self.assertEqual(values["QuietUninstallString"][1], f'"{location}\\Uninstall.exe" {mode} /S')
+            shortcuts = [os.path.join(root, name) for root, _, names in os.walk(drive)
+                         for name in names if name == "Kavrelotin.lnk"]
+            self.assertEqual(len(shortcuts), 1, shortcuts)
+            self.assertIn(menu_folder, shortcuts[0])
         self.assertEqual(run_and_close(self.server, os.path.join(folder, "kavrelotin.exe")), 0)
         self.assertEqual(execution_levels(os.path.join(folder, "Uninstall.exe")), ["highestAvailable"])
 
@@ -769,5 +781,8 @@ if __name__ == "__main__":
     parser.add_argument("--installer", required=True)
     parser.add_argument("--installer-script", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--qt", required=True, help="the Qt for Windows the build links")
+    parser.add_argument("--qt-version", required=True, help="its version")
     ARGUMENTS, rest = parser.parse_known_args()
+    PROGRAMS |= {f"styles/{name}" for name in os.listdir(os.path.join(ARGUMENTS.qt, "plugins", "styles"))}
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
