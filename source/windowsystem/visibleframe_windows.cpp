@@ -16,22 +16,24 @@ QRect visibleFrameGeometry(const QWindow &window)
     if (QGuiApplication::platformName() != u"windows")
         return window.frameGeometry();
     const auto handle = reinterpret_cast<HWND>(window.winId());
-    // With the desktop compositor, the frame it shows is what Qt measures.
+    // The frame the desktop compositor shows, where it answers (Windows 10
+    // leaves the invisible resize borders out; Wine 10 answers with the
+    // whole window, whose borders it draws); without it the whole window
+    // rectangle, which is then drawn as it is. Both are in device pixels.
     RECT shown;
-    if (SUCCEEDED(DwmGetWindowAttribute(handle, DWMWA_EXTENDED_FRAME_BOUNDS, &shown, sizeof shown)))
+    if (FAILED(DwmGetWindowAttribute(handle, DWMWA_EXTENDED_FRAME_BOUNDS, &shown, sizeof shown))
+        && !GetWindowRect(handle, &shown)) {
         return window.frameGeometry();
-
-    // Without it the whole window rectangle is seen: its margins around the
-    // client area, in device pixels, scaled to Qt's.
-    RECT whole;
+    }
+    // Its margins around the client area, scaled to Qt's pixels.
     RECT client;
     POINT clientOrigin{0, 0};
-    if (!GetWindowRect(handle, &whole) || !GetClientRect(handle, &client) || !ClientToScreen(handle, &clientOrigin))
+    if (!GetClientRect(handle, &client) || !ClientToScreen(handle, &clientOrigin))
         return window.frameGeometry();
     const qreal ratio = window.devicePixelRatio();
     const auto scaled = [ratio](LONG pixels) { return qRound(qreal(pixels) / ratio); };
-    const QMargins frame(scaled(clientOrigin.x - whole.left), scaled(clientOrigin.y - whole.top),
-                         scaled(whole.right - (clientOrigin.x + client.right)),
-                         scaled(whole.bottom - (clientOrigin.y + client.bottom)));
+    const QMargins frame(scaled(clientOrigin.x - shown.left), scaled(clientOrigin.y - shown.top),
+                         scaled(shown.right - (clientOrigin.x + client.right)),
+                         scaled(shown.bottom - (clientOrigin.y + client.bottom)));
     return window.geometry().marginsAdded(frame);
 }

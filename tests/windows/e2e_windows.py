@@ -44,10 +44,22 @@ SERVER = None
 SCREEN = (1280, 800)
 
 # What Qt says on stderr because Wine 8 lacks two calls of Windows 10's DPI
-# support. On Windows the manifest has set the awareness already, and Qt
-# passes over the refusal that its own call then gets.
+# support (on Windows the manifest has set the awareness already, and Qt
+# passes over the refusal that its own call then gets), and because Wine 10
+# has no device interface for its monitor, through which Qt 6.8 reads the
+# monitor's name and model (QWindowsScreen's screen data; Qt goes on without).
 WINE_LIMITATIONS = ("SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) failed",
-                    "EnableNonClientDpiScaling() failed")
+                    "EnableNonClientDpiScaling() failed",
+                    'qt.qpa.screen: "Unable to open monitor interface to')
+
+
+def wine_version():
+    """The version of the Wine the suite runs, as (major, minor)."""
+    answer = subprocess.run(["wine", "--version"], capture_output=True, text=True, check=True).stdout
+    return tuple(int(part) for part in answer.strip().removeprefix("wine-").split(" ")[0].split(".")[:2])
+
+
+WINE_VERSION = wine_version()
 
 
 def wine_environment(server):
@@ -242,6 +254,12 @@ class ModalLoopTest(WindowsTestCase):
     routine; the display counts on in it all the same."""
 
     def test_the_display_counts_on_while_the_keyboard_moves_the_window(self):
+        # Wine 10's loop (sys_command_size_move in win32u's defwnd.c) ends
+        # at the first message other than a key press or a mouse move while
+        # no mouse button is held: the release of M itself ends the move it
+        # started. Wine 8's, as Windows', goes on until Return or Escape.
+        if WINE_VERSION >= (10,):
+            self.skipTest("Wine 10 ends a keyboard move at the window's next message")
         self.app.click(START)
         self.assertCounting()
         place = self.app.geometry()[:2]
