@@ -6,14 +6,18 @@
 # shell and a few of its programs, with their libraries): the command sees
 # the copy of the checkout, or with --here the folder itself, which keeps
 # what it writes; the root keeps nothing; and however the command ends, no
-# process it started and no mount of the run is left. Needs root; skipped
-# (exit 77) without it.
+# process it started and no mount of the run is left. Needs root and a git
+# checkout; skipped (exit 77) without them.
 #
 #   test_in_debian.sh SOURCE
 set -euo pipefail
 source=$(realpath "$1")
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: mounts and namespaces need root"
+    exit 77
+fi
+if ! git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    echo "skipped: the copy is made of what git lists"
     exit 77
 fi
 work=$(mktemp -d)
