@@ -26,6 +26,7 @@ import unittest
 import pyatspi
 from PIL import Image
 
+import segments
 from checks import assert_counting, assert_shows_interval, pictures_after_releases, started
 from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, ProgramWindow, XServer, milliseconds, pump_events, \
     session_environment, settled, wait_until
@@ -635,13 +636,16 @@ def window_around_the_display(screen):
     """The window's client area, found by the display's black inside (the
     only black below weston's panel, 2 px inside the client area's corner),
     and the 30 px above it, where a title bar goes; None while no display
-    is drawn."""
+    showing a time is drawn (weston's first pictures, on a busy machine,
+    are black all over)."""
     panel = 40
     below = screen.crop((0, panel, *screen.size))
     box = Image.eval(below.convert("L"), lambda value: 255 if value == 0 else 0).getbbox()
     if not box:
         return None
     left, top = box[0] - 2, panel + box[1] - 2
+    if not segments.read(screen.crop((left, top, left + 237, top + 35))):
+        return None
     return screen.crop((left, top - 30, left + 237, top + 67))
 
 
