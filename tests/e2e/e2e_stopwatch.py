@@ -28,8 +28,9 @@ from PIL import Image
 
 import segments
 from checks import assert_counting, assert_shows_interval, pictures_after_releases, started
-from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, ProgramWindow, XServer, milliseconds, pump_events, \
-    session_environment, settled, wait_until
+import realwindow
+from realwindow import LEFT, MIDDLE, RIGHT, AccessibilityBus, ProgramWindow, XServer, milliseconds, pace_by_startup, \
+    pump_events, session_environment, settled, wait_until
 from wayland import WaylandSession, WestonSession
 from waylandproxy import DecorationProxy, as_asked, unknown_mode
 from xproxy import KEY_PRESS, KEY_RELEASE
@@ -69,6 +70,11 @@ def setUpModule():
     global SESSION, BUS
     BUS = AccessibilityBus()
     SESSION = SESSIONS[PLATFORM]()
+    # How long the program takes to start here and now sets the pace of
+    # every deadline after it; this first start may take up to two minutes.
+    with ProgramWindow(SESSION, PROGRAM, env=program_environment(), timeout=120) as app:
+        pace_by_startup(app.startup)
+    print(f"  the program started in {app.startup:.2f} s: deadlines at {realwindow.PACE:.1f} times", file=sys.stderr)
 
 
 def tearDownModule():

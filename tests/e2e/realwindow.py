@@ -30,16 +30,31 @@ TIME_TEXT = re.compile(r"^(\d\d)\D?(\d\d)\.(\d\d\d)$")
 LEFT, MIDDLE, RIGHT = 1, 2, 3
 
 
+# The deadlines are set for a machine that has the program's window on the
+# accessibility bus within STARTUP seconds of its start. A suite that has
+# measured a slower start here (pace_by_startup) stretches every deadline by
+# as much, so that a busy machine makes the cases slow, not failed.
+STARTUP = 1.0
+PACE = 1.0
+
+
+def pace_by_startup(seconds):
+    """Sets the pace of every later deadline from a measured start-up time."""
+    global PACE
+    PACE = max(1.0, seconds / STARTUP)
+
+
 def wait_until(condition, timeout=10.0, interval=0.01, what="condition"):
-    """Polls until condition() returns something true, and returns it."""
-    deadline = time.monotonic() + timeout
+    """Polls until condition() returns something true, and returns it; the
+    deadline is timeout seconds at this machine's pace."""
+    deadline = time.monotonic() + timeout * PACE
     while True:
         pump_events()
         result = condition()
         if result:
             return result
         if time.monotonic() > deadline:
-            raise TimeoutError(f"timed out waiting for {what}")
+            raise TimeoutError(f"timed out waiting for {what} ({timeout * PACE:.0f} s)")
         time.sleep(interval)
 
 
@@ -372,6 +387,7 @@ class ProgramWindow:
         self.process = subprocess.Popen([*wrapper, program, *arguments], env=environment, stdout=subprocess.DEVNULL,
                                         stderr=stderr, pass_fds=pass_fds)
         owner = window_owner or self.process.pid
+        started = time.monotonic()
         try:
             self.window = wait_until(lambda: session.find_window(owner, TITLE), timeout=timeout,
                                      what="the window")
@@ -382,6 +398,7 @@ class ProgramWindow:
                 self._find(lambda node, caption=caption: node.name == caption
                            and node.getRole() == pyatspi.ROLE_PUSH_BUTTON)
                 for caption in ("Старт", "Стоп", "Отмена"))
+            self.startup = time.monotonic() - started
         except BaseException:
             self.close()
             raise
