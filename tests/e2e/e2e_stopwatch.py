@@ -518,8 +518,9 @@ def decorated(pid):
 
 class DecorationTest(unittest.TestCase):
     """Where the compositor decorates windows (sway), Qt draws no title bar
-    and loads no EGL (which Qt 6.4 would, to ask its own question); where it does not (weston), the window keeps Qt's
-    title bar; a user's own setting wins on either."""
+    and loads no EGL (which Qt 6.4 would, to ask its own question); where
+    it does not (weston), the window keeps Qt's title bar; a user's own
+    setting wins on either."""
 
     def setUp(self):
         if PLATFORM != "wayland":

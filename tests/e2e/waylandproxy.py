@@ -6,12 +6,13 @@ decoration as its `answer` says: "client side" by default, as a compositor
 whose default is the client's own decorations does; as_asked, "server side"
 to a window that asks for it and "client side" to one that leaves it to the
 compositor, as a compositor that decorates only when asked does;
-unknown_mode, a mode the protocol does not have, to the first window. Told to, it never answers a connection's first window at
-all, as a compositor that stalls: no event reaches that window's surface,
-toplevel or decoration. Asked to, it closes every window, as a compositor's
-close button does, and from then on passes no event on, as a compositor that
-stalls while the program exits. Everything else passes through, file
-descriptors included.
+unknown_mode, a mode the protocol does not have, to the first window. Told
+to, it never answers a connection's first window at all, as a compositor
+that stalls: no event reaches that window's surface, toplevel or
+decoration. Asked to, it closes every window, as a compositor's close button
+does, and from then on passes no event on, as a compositor that stalls while
+the program exits. Everything else passes through, file descriptors
+included.
 
 The compositor never learns of the added objects. So that object ids stay
 the same on both sides, each one the client makes is made on the compositor
