@@ -27,7 +27,7 @@ source "$source/tests/package/checks.sh"
 
 root=$work/cache/root
 mkdir -p "$root"/{proc,sys,dev,tmp,etc}
-for program in bash env sleep cat; do
+for program in bash env sleep cat setsid; do
     for file in $(command -v "$program") $(ldd "$(command -v "$program")" | grep -oE '/[^ ]+'); do
         mkdir -p "$root$(dirname "$file")"
         cp -L "$file" "$root$file"
@@ -53,12 +53,31 @@ passes_a_releases_settings() {
          bash "$source/scripts/in-debian" sid 'echo "$SOURCE_DATE_EPOCH $KAVRELOTIN_CODESIGN_CERT $HOME"')" \
       = "1700000000 /keys/cert.pem /root" ]
 }
+# A run stopped from outside, as Ctrl+C or a CI's time limit stops it: its
+# whole process group is sent the signal, which a program of the run with a
+# session of its own (as a server started in the background may) never
+# gets, and which the command itself here ignores.
+stopped_leaves_nothing() {
+    local other="sleep 4243.$$" run
+    setsid bash "$source/scripts/in-debian" sid "setsid $other >/dev/null 2>&1 & trap '' TERM; exec $straggler" &
+    run=$!
+    wait_for() { local i; for i in $(seq 100); do if "$@"; then return 0; fi; sleep 0.1; done; return 1; }
+    wait_for pgrep -f "^$other" >/dev/null || return 1
+    kill -TERM -- "-$run"
+    local left=0 pid
+    wait_for bash -c "! pgrep -f '^($other|$straggler)' >/dev/null" || left=1
+    # What the run left, ended so that the test itself leaves nothing.
+    for pid in $(pgrep -f "^($other|$straggler)"); do kill -KILL "$pid"; done
+    wait "$run" || true
+    [ "$left" -eq 0 ]
+}
 check "the copy holds the checkout's files" sees_the_copy
 check "a release's time and signing settings reach the command, not the caller's home" passes_a_releases_settings
 check "--here runs in the folder, which keeps what it writes, and the command's exit status is the run's" \
     keeps_what_it_writes_here
 check "the root keeps nothing" test "$(cat "$root/etc/kept")" = "as made"
 check "no process is left" bash -c "! pgrep -f '^$straggler' >/dev/null"
+check "a run stopped from outside leaves no process either" stopped_leaves_nothing
 check "no mount is left" bash -c "! findmnt -rn -o TARGET | grep -qF '$work'"
 check "nothing is left beside the root" test "$(ls "$work/cache")" = root
 
