@@ -1,6 +1,7 @@
 // Copyright (C) 2026 The Kavrelotin developers.
 // SPDX-License-Identifier: MIT
 
+#include "categorywarnings.h"
 #include "periodictimer.h"
 
 #include <QtCore/QDeadlineTimer>
@@ -16,33 +17,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-// The warnings logged in one category while it lives.
-class CategoryWarnings
-{
-public:
-    explicit CategoryWarnings(const char *category)
-    {
-        s_category = category;
-        s_messages.clear();
-        m_previous = qInstallMessageHandler(&record);
-    }
-    ~CategoryWarnings() { qInstallMessageHandler(m_previous); }
-    CategoryWarnings(const CategoryWarnings &) = delete;
-    CategoryWarnings &operator=(const CategoryWarnings &) = delete;
-
-    QStringList messages() const { return s_messages; }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (type == QtWarningMsg && qstrcmp(context.category, s_category) == 0)
-            s_messages.append(message);
-    }
-    static inline const char *s_category = nullptr;
-    static inline QStringList s_messages;
-    QtMessageHandler m_previous = nullptr;
-};
-
 // A kernel timer the system made but will not start.
 class RefusingKernelTimer final : public KernelTimer
 {
@@ -54,91 +28,10 @@ public:
 };
 } // namespace
 
-#ifdef KAVRELOTIN_TIMER_WINDOWS
-#  include <QtCore/QAbstractEventDispatcher>
-#  include <QtCore/QElapsedTimer>
-#  include <QtCore/QEventLoop>
-#  include <QtCore/QTimer>
-
-#  include <qt_windows.h>
-
-#  include <functional>
-#  include <vector>
-
-namespace {
-// What Qt's window procedure hands the native event filters when a window
-// gets the message.
-void windowGets(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
-{
-    MSG sent{};
-    sent.message = message;
-    sent.wParam = wParam;
-    sent.lParam = lParam;
-    qintptr result = 0;
-    QAbstractEventDispatcher::instance()->filterNativeEvent("windows_generic_MSG", &sent, &result);
-}
-
-// A loop as Windows' own modal ones are: it waits for messages without being
-// alertable, and dispatches them, until its time is up or it has seen enough.
-void runModalLoop(int milliseconds, const std::function<bool()> &enough = [] { return false; })
-{
-    const QDeadlineTimer lasts(milliseconds);
-    while (!lasts.hasExpired() && !enough()) {
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(lasts.remainingTime()), QS_ALLINPUT) != WAIT_OBJECT_0)
-            continue;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-}
-} // namespace
-#endif
-
-#ifdef KAVRELOTIN_TIMER_LINUX
-#  include <sys/resource.h>
-#  include <fcntl.h>
-#  include <unistd.h>
-
-#  include <cerrno>
-#  include <vector>
-
-namespace {
-// Every file descriptor the process may still open, taken for as long as it
-// lives, under a lowered limit so that they are few.
-class NoFileDescriptorsLeft
-{
-public:
-    NoFileDescriptorsLeft()
-    {
-        getrlimit(RLIMIT_NOFILE, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = 256;
-        setrlimit(RLIMIT_NOFILE, &lowered);
-        for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
-            m_taken.push_back(fd);
-    }
-    ~NoFileDescriptorsLeft()
-    {
-        for (const int fd : m_taken)
-            ::close(fd);
-        setrlimit(RLIMIT_NOFILE, &m_saved);
-    }
-    NoFileDescriptorsLeft(const NoFileDescriptorsLeft &) = delete;
-    NoFileDescriptorsLeft &operator=(const NoFileDescriptorsLeft &) = delete;
-
-private:
-    rlimit m_saved{};
-    std::vector<int> m_taken;
-};
-
-} // namespace
-#endif
-
 // How fast the timer runs is for the benchmark to say; these tests check
 // that it runs, stops and restarts, with the period the system was given,
-// and falls back where the system refuses.
+// and falls back where the kernel timer refuses. What each system's kernel
+// timer does besides is tested beside it (tst_kerneltimer_linux.cpp...).
 class tst_PeriodicTimer : public QObject
 {
     Q_OBJECT
@@ -153,14 +46,6 @@ private slots:
     void isArmedWithItsInterval_data();
     void isArmedWithItsInterval();
     void aKernelTimerThatWillNotStartFallsBackAndSaysWhy();
-#ifdef KAVRELOTIN_TIMER_LINUX
-    void aRefusedKernelTimerFallsBackAndSaysWhy();
-#endif
-#ifdef KAVRELOTIN_TIMER_WINDOWS
-    void aHandlerThatWaitsAlertablyIsNotInterrupted();
-    void ticksGoOnInWindowsOwnModalLoops_data();
-    void ticksGoOnInWindowsOwnModalLoops();
-#endif
 
 private:
     // Each test runs on the kernel timer and on the precise QTimer.
@@ -176,11 +61,8 @@ void tst_PeriodicTimer::runsStopsAndRestarts()
 {
     QFETCH(PeriodicTimer::Source, source);
     PeriodicTimer timer(nullptr, source);
-#ifdef KAVRELOTIN_TIMER_GENERIC
-    QVERIFY(!timer.keepsPhase());
-#else
-    QCOMPARE(timer.keepsPhase(), source == PeriodicTimer::Source::KernelTimer);
-#endif
+    if (source == PeriodicTimer::Source::QTimer)
+        QVERIFY(!timer.keepsPhase());
     QVERIFY(!timer.isActive());
     timer.setInterval(1);
     QSignalSpy timeouts(&timer, &PeriodicTimer::timeout);
@@ -286,136 +168,6 @@ void tst_PeriodicTimer::aKernelTimerThatWillNotStartFallsBackAndSaysWhy()
     QCOMPARE(timer.armedInterval(), 1ms);
     QTRY_VERIFY(timeouts.size() >= 3);
 }
-
-#ifdef KAVRELOTIN_TIMER_LINUX
-// Where the system refuses its timer (here it has no file descriptor left
-// for a timerfd), the QTimer ticks instead, and the warning says so in the
-// timer's category, with the system's reason.
-void tst_PeriodicTimer::aRefusedKernelTimerFallsBackAndSaysWhy()
-{
-    const CategoryWarnings warnings("kavrelotin.timer");
-    std::unique_ptr<PeriodicTimer> timer;
-    {
-        const NoFileDescriptorsLeft exhausted;
-        timer = std::make_unique<PeriodicTimer>();
-    }
-    QVERIFY(!timer->keepsPhase());
-    QCOMPARE(warnings.messages(),
-             QStringList(u"timerfd_create: "_s + qt_error_string(EMFILE)
-                         + u"; the ticks come from a QTimer, which does not keep their phase"_s));
-
-    timer->setInterval(1);
-    QSignalSpy timeouts(timer.get(), &PeriodicTimer::timeout);
-    timer->start();
-    QTRY_VERIFY(timeouts.size() >= 3);
-}
-#endif
-
-#ifdef KAVRELOTIN_TIMER_WINDOWS
-// The timer's expiries reach this thread in any alertable wait, also one
-// inside an event handler. The timeout still comes between events, after the
-// handler, and at once: the loop does not sleep on with it due until the next
-// expiry. The handler here is a posted event, after which the loop would go
-// straight to sleep, and it sleeps until a completion routine has run in its
-// sleep: the timer's, for the next expiry.
-void tst_PeriodicTimer::aHandlerThatWaitsAlertablyIsNotInterrupted()
-{
-    constexpr int interval = 200;
-    PeriodicTimer timer;
-    timer.setInterval(interval);
-    QElapsedTimer sinceFirst;
-    std::vector<qint64> timeouts;
-    bool inHandler = false;
-    int timeoutsInHandler = 0;
-    bool routineRanInHandler = false;
-    qint64 handlerEnded = -1;
-    const auto sleepUntilTheNextExpiry = [&] {
-        inHandler = true;
-        const QDeadlineTimer patience(2 * interval);
-        while (!routineRanInHandler && !patience.hasExpired())
-            routineRanInHandler = SleepEx(DWORD(patience.remainingTime()), TRUE) == WAIT_IO_COMPLETION;
-        inHandler = false;
-        handlerEnded = sinceFirst.elapsed();
-    };
-    // A loop that sleeps when it has nothing to do, as the program's does
-    // (QTRY_ and qWait poll without sleeping).
-    QEventLoop loop;
-    connect(&timer, &PeriodicTimer::timeout, this, [&] {
-        if (inHandler)
-            ++timeoutsInHandler;
-        if (timeouts.empty()) {
-            sinceFirst.start();
-            QMetaObject::invokeMethod(this, sleepUntilTheNextExpiry, Qt::QueuedConnection);
-        }
-        timeouts.push_back(sinceFirst.elapsed());
-        if (timeouts.size() == 2)
-            loop.quit();
-    });
-    QTimer::singleShot(10 * interval, &loop, &QEventLoop::quit);
-    timer.start();
-    loop.exec();
-
-    QVERIFY(routineRanInHandler);
-    QCOMPARE_GE(timeouts.size(), 2u);
-    QCOMPARE(timeoutsInHandler, 0);
-    // After the handler, and long before the next expiry would bring it.
-    QCOMPARE_GE(timeouts[1], handlerEnded);
-    QCOMPARE_LT(timeouts[1] - handlerEnded, interval / 2);
-}
-
-void tst_PeriodicTimer::ticksGoOnInWindowsOwnModalLoops_data()
-{
-    QTest::addColumn<uint>("entering");
-    QTest::addColumn<WPARAM>("key");
-    QTest::addColumn<uint>("leaving");
-    QTest::addColumn<bool>("startedInTheLoop");
-    QTest::newRow("moving or sizing a window") << uint(WM_ENTERSIZEMOVE) << WPARAM(0) << uint(WM_EXITSIZEMOVE) << false;
-    QTest::newRow("a window's menu") << uint(WM_ENTERMENULOOP) << WPARAM(0) << uint(WM_EXITMENULOOP) << false;
-    QTest::newRow("started while moving") << uint(WM_ENTERSIZEMOVE) << WPARAM(0) << uint(WM_EXITSIZEMOVE) << true;
-    // Qt opens this menu itself, while it handles the key, and no message
-    // says when its loop ends: the event loop's next pass does.
-    QTest::newRow("the system menu Qt opens for Alt+Space")
-            << uint(WM_SYSKEYDOWN) << WPARAM(VK_SPACE) << 0u << false;
-}
-
-// In a modal loop that waits without being alertable the timer's completion
-// routine cannot run; from the message that starts one to the message that
-// ends it (or, for the menu Qt opens, to the event loop's next pass), the
-// ticks come from the loop's dispatching, and then no longer. A timer started
-// while such a loop runs ticks in it too.
-void tst_PeriodicTimer::ticksGoOnInWindowsOwnModalLoops()
-{
-    QFETCH(uint, entering);
-    QFETCH(WPARAM, key);
-    QFETCH(uint, leaving);
-    QFETCH(bool, startedInTheLoop);
-    PeriodicTimer timer;
-    timer.setInterval(1);
-    int timeouts = 0;
-    connect(&timer, &PeriodicTimer::timeout, this, [&timeouts] { ++timeouts; });
-    if (!startedInTheLoop) {
-        timer.start();
-        QTRY_VERIFY(timeouts > 0);
-    }
-
-    // With Alt held, as the key's message says.
-    windowGets(entering, key, key ? LPARAM(KF_ALTDOWN) << 16 : 0);
-    if (startedInTheLoop)
-        timer.start();
-    int before = timeouts;
-    runModalLoop(5000, [&] { return timeouts - before >= 10; });
-    const int inTheLoop = timeouts - before;
-    if (leaving)
-        windowGets(leaving);
-    QCoreApplication::processEvents();
-    before = timeouts;
-    runModalLoop(50);
-    const int afterTheLoop = timeouts - before;
-
-    QCOMPARE_GE(inTheLoop, 10);
-    QCOMPARE(afterTheLoop, 0);
-}
-#endif
 
 QTEST_GUILESS_MAIN(tst_PeriodicTimer)
 #include "tst_periodictimer.moc"

@@ -2,28 +2,19 @@
 // SPDX-License-Identifier: MIT
 
 #include "systemtimeseparator.h"
+#include "systemtimeseparator_unix.h"
 #include "timeseparator.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QLocale>
 #include <QtCore/QHash>
 #include <QtCore/QMap>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
+#include <clocale>
 #include <optional>
-
-#if defined(KAVRELOTIN_SEPARATOR_WINDOWS)
-#  include <qt_windows.h>
-#elif defined(KAVRELOTIN_SEPARATOR_UNIX)
-#  include "systemtimeseparator_unix.h"
-
-#  include <clocale>
-#  include <utility>
-#else
-#  include "systemtimeseparator_generic.h"
-#endif
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -31,37 +22,6 @@ using OptionalString = std::optional<QString>;
 Q_DECLARE_METATYPE(OptionalString)
 
 namespace {
-
-#if defined(KAVRELOTIN_SEPARATOR_WINDOWS)
-// The user's regional time separator, set for one test through the system's
-// own call (which keeps its cache of the settings current) and put back as it
-// was afterwards.
-class RegionalTimeSeparator
-{
-public:
-    RegionalTimeSeparator()
-    {
-        wchar_t value[LOCALE_NAME_MAX_LENGTH] = {};
-        if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, value, LOCALE_NAME_MAX_LENGTH) > 0)
-            m_saved = QString::fromWCharArray(value);
-    }
-    ~RegionalTimeSeparator()
-    {
-        if (m_saved)
-            set(*m_saved);
-    }
-    RegionalTimeSeparator(const RegionalTimeSeparator &) = delete;
-    RegionalTimeSeparator &operator=(const RegionalTimeSeparator &) = delete;
-
-    static bool set(const QString &separator)
-    {
-        return SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, qUtf16Printable(separator));
-    }
-
-private:
-    std::optional<QString> m_saved;
-};
-#elif defined(KAVRELOTIN_SEPARATOR_UNIX)
 // The time formats of the C library's locale sources (the files localedef
 // compiles), read without compiling them: LC_TIME's t_fmt and t_fmt_ampm,
 // with <Uxxxx> characters decoded to UTF-8 and "copy" followed.
@@ -156,74 +116,24 @@ private:
     QString m_folder;
     QHash<QString, TimeFormats> m_cache;
 };
-#endif
-
 } // namespace
 
-class tst_SystemTimeSeparator : public QObject
+// On Unix the separator is read from the C library's time format for the
+// locale of LC_TIME.
+class tst_SystemTimeSeparatorUnix : public QObject
 {
     Q_OBJECT
 
-public:
-#if !defined(KAVRELOTIN_SEPARATOR_WINDOWS) && !defined(KAVRELOTIN_SEPARATOR_UNIX)
-    // Qt reads the system's locale once, from the environment; the test
-    // runs in Finnish. Qt lets the first of LANGUAGE's languages stand
-    // above LC_ALL's, so a user's list (ru_RU:ru) is set aside.
-    static void initMain()
-    {
-        qputenv("LC_ALL", "fi_FI.UTF-8");
-        qunsetenv("LANGUAGE");
-    }
-#endif
-
 private slots:
-#if defined(KAVRELOTIN_SEPARATOR_WINDOWS)
-    void followsTheRegionalSetting_data();
-    void followsTheRegionalSetting();
-#elif defined(KAVRELOTIN_SEPARATOR_UNIX)
     void inTimeFormat_data();
     void inTimeFormat();
     void followsTheLocale_data();
     void followsTheLocale();
     void everyLocaleGivesASeparator();
     void cleanup();
-#else
-    void inQtTimeFormat_data();
-    void inQtTimeFormat();
-    void followsQtsTimeFormat();
-#endif
 };
 
-#if defined(KAVRELOTIN_SEPARATOR_WINDOWS)
-
-// The separator is the user's regional setting, read through the system's
-// locale functions.
-void tst_SystemTimeSeparator::followsTheRegionalSetting_data()
-{
-    QTest::addColumn<QString>("setting");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("colon") << ":" << ":";
-    QTest::newRow("full stop") << "." << ".";
-    QTest::newRow("empty inserts nothing") << "" << "";
-    QTest::newRow("two characters") << "::" << ":";
-    QTest::newRow("longer than the system allows") << "::::::::::::" << ":";
-}
-
-void tst_SystemTimeSeparator::followsTheRegionalSetting()
-{
-    QFETCH(QString, setting);
-    QFETCH(QString, expected);
-
-    const RegionalTimeSeparator restoreAfterwards;
-    if (!RegionalTimeSeparator::set(setting))
-        QSKIP("The system does not take this setting");
-    QCOMPARE(TimeSeparator::system(), expected);
-}
-
-#elif defined(KAVRELOTIN_SEPARATOR_UNIX)
-
-void tst_SystemTimeSeparator::inTimeFormat_data()
+void tst_SystemTimeSeparatorUnix::inTimeFormat_data()
 {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QByteArray>("ampmFormat");
@@ -263,7 +173,7 @@ void tst_SystemTimeSeparator::inTimeFormat_data()
     QTest::newRow("invalid in its character set") << QByteArray("%H\xff%M") << QByteArray() << utf8 << none;
 }
 
-void tst_SystemTimeSeparator::inTimeFormat()
+void tst_SystemTimeSeparatorUnix::inTimeFormat()
 {
     QFETCH(QByteArray, format);
     QFETCH(QByteArray, ampmFormat);
@@ -279,7 +189,7 @@ void tst_SystemTimeSeparator::inTimeFormat()
 
 // The separator comes from the locale's LC_TIME. Locales other than C must
 // have been generated on the machine; a missing one is skipped.
-void tst_SystemTimeSeparator::followsTheLocale_data()
+void tst_SystemTimeSeparatorUnix::followsTheLocale_data()
 {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QString>("expected");
@@ -297,7 +207,7 @@ void tst_SystemTimeSeparator::followsTheLocale_data()
     QTest::newRow("Japanese in EUC-JP") << QByteArray("ja_JP.EUC-JP") << u"時"_s;
 }
 
-void tst_SystemTimeSeparator::followsTheLocale()
+void tst_SystemTimeSeparatorUnix::followsTheLocale()
 {
     QFETCH(QByteArray, locale);
     QFETCH(QString, expected);
@@ -309,7 +219,7 @@ void tst_SystemTimeSeparator::followsTheLocale()
 
 // Every time format in the C library's locale sources gives a separator of
 // at most one character, and the ones known to differ give what they should.
-void tst_SystemTimeSeparator::everyLocaleGivesASeparator()
+void tst_SystemTimeSeparatorUnix::everyLocaleGivesASeparator()
 {
     const QString folder = QStringLiteral("/usr/share/i18n/locales");
     if (!QDir(folder).exists())
@@ -341,47 +251,10 @@ void tst_SystemTimeSeparator::everyLocaleGivesASeparator()
     QVERIFY(bySeparator.value(u"时"_s).contains(u"zh_CN"));
 }
 
-void tst_SystemTimeSeparator::cleanup()
+void tst_SystemTimeSeparatorUnix::cleanup()
 {
     std::setlocale(LC_TIME, "C");
 }
 
-#else
-
-void tst_SystemTimeSeparator::inQtTimeFormat_data()
-{
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<OptionalString>("expected");
-
-    const OptionalString none;
-    QTest::newRow("C") << "HH:mm:ss" << OptionalString(":");
-    QTest::newRow("Finnish") << "H.mm" << OptionalString(".");
-    QTest::newRow("twelve hours, am/pm first") << "AP h:mm" << OptionalString(":");
-    QTest::newRow("quoted text") << "HH 'h' mm" << OptionalString(" h ");
-    QTest::newRow("Chinese, the hour mark") << u"H时mm分"_s << OptionalString(u"时"_s);
-    QTest::newRow("nothing between") << "HHmm" << OptionalString("");
-    QTest::newRow("no minutes") << "HH" << none;
-    QTest::newRow("no hour") << "mm:ss" << none;
-    QTest::newRow("empty") << "" << none;
-}
-
-void tst_SystemTimeSeparator::inQtTimeFormat()
-{
-    QFETCH(QString, format);
-    QFETCH(OptionalString, expected);
-
-    QCOMPARE(TimeSeparator::inQtTimeFormat(format), expected);
-}
-
-// Where the system has no call of its own, Qt's time format for the locale
-// gives the separator: in Finnish, ".".
-void tst_SystemTimeSeparator::followsQtsTimeFormat()
-{
-    QCOMPARE(QLocale::system().name(), u"fi_FI");
-    QCOMPARE(TimeSeparator::system(), u".");
-}
-
-#endif
-
-QTEST_GUILESS_MAIN(tst_SystemTimeSeparator)
-#include "tst_systemtimeseparator.moc"
+QTEST_GUILESS_MAIN(tst_SystemTimeSeparatorUnix)
+#include "tst_systemtimeseparator_unix.moc"
