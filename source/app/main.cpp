@@ -71,7 +71,9 @@ void TForm1::showEvent(QShowEvent *event)
 }
 
 // A frame that appears after the window was shown may take its room from the
-// client area (lateframe.h); the client area gets it back.
+// client area (lateframe.h); the client area gets it back. The sizes are the
+// widget's own, not the event's: a resize event may reach the widget after
+// the next resize, carrying the size before it.
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -79,8 +81,9 @@ void TForm1::resizeEvent(QResizeEvent *event)
     if (!window)
         return;
     const QMargins frame = window->frameMargins();
-    const std::optional<QSize> before = sizeBeforeALateFrame(m_frame, frame, event->oldSize(), event->size());
+    const std::optional<QSize> before = sizeBeforeALateFrame(m_frame, frame, m_size, size());
     m_frame = frame;
+    m_size = size();
     if (before)
         resize(*before);
 }

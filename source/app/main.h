@@ -43,7 +43,9 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     Stopwatch m_stopwatch;
     ElapsedText m_elapsedText;
-    QMargins m_frame; // as at the last resize
+    // The frame and the client area's size as at the last resize.
+    QMargins m_frame;
+    QSize m_size;
     bool m_placed = false;
     // After what it drives, so that it goes first when the window does.
     PeriodicTimer Timer1{this};

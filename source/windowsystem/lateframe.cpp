@@ -3,11 +3,11 @@
 
 #include "lateframe.h"
 
-std::optional<QSize> sizeBeforeALateFrame(const QMargins &previousFrame, const QMargins &frame, const QSize &oldSize,
-                                          const QSize &size)
+std::optional<QSize> sizeBeforeALateFrame(const QMargins &previousFrame, const QMargins &frame,
+                                          const QSize &previousSize, const QSize &size)
 {
     const bool frameAppeared = previousFrame.isNull() && !frame.isNull();
-    if (frameAppeared && size.grownBy(frame) == oldSize)
-        return oldSize;
+    if (frameAppeared && size.grownBy(frame) == previousSize)
+        return previousSize;
     return std::nullopt;
 }

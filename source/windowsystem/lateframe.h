@@ -13,9 +13,8 @@
 // only with the window's first configure (xdg-decoration answered "client
 // side"): the client area would lose the frame's size and show scroll bars.
 //
-// For a resize of the client area from oldSize to size, during which the
-// window's frame went from previousFrame to frame: the size to give the
-// client area back, where a frame appeared and took its room from it;
-// nothing otherwise.
-std::optional<QSize> sizeBeforeALateFrame(const QMargins &previousFrame, const QMargins &frame, const QSize &oldSize,
-                                          const QSize &size);
+// For a client area that was previousSize inside previousFrame and is now
+// size inside frame: the size to give the client area back, where a frame
+// appeared and took its room from it; nothing otherwise.
+std::optional<QSize> sizeBeforeALateFrame(const QMargins &previousFrame, const QMargins &frame,
+                                          const QSize &previousSize, const QSize &size);
